@@ -9,6 +9,7 @@
 
 #include "Runtime/Animation/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -121,6 +122,14 @@ void AnimatorReplayPlan(AnimationPlayable* const* playables, const uint8_t* kind
                                                                                                       output);
         break;
     }
+}
+
+/// Whether a mask has an entry for each of the values (a clip playable writes the values' entries).
+bool AnimatorMaskMatchesValues(const kinetra::ValueArray* values, const kinetra::ValueArrayMask* mask)
+{
+    return values != nullptr && mask != nullptr && values->m_IntCount == mask->m_IntCount &&
+           values->m_FloatCount == mask->m_FloatCount && values->m_PositionCount == mask->m_PositionCount &&
+           values->m_QuaternionCount == mask->m_QuaternionCount && values->m_ScaleCount == mask->m_ScaleCount;
 }
 
 /// Refuses immediate object destruction while script callbacks run, restoring the previous setting.
@@ -916,7 +925,6 @@ void Animator::ProcessAnimationsStep()
             m_PreProcessedPlayable = playable;
             m_PreProcessedEpoch = epoch;
         }
-        AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
         if (!gAnimatorKeepEvaluationPlans)
         {
             m_EvaluationPlanRoot = nullptr;
@@ -926,6 +934,19 @@ void Animator::ProcessAnimationsStep()
                  EvaluationPlanInputsEdited())
         {
             BuildEvaluationPlan(playable);
+        }
+        // A plan ends in a clip playable, which writes every entry of the output's mask but the bools (with
+        // its clip or without): only the bools are cleared before it.
+        if (m_EvaluationPlanSteps != 0 && AnimatorMaskMatchesValues(state.m_Values, state.m_ValuesMask))
+        {
+            kinetra::ValueArrayMask& mask = *state.m_ValuesMask;
+            if (mask.m_BoolCount != 0)
+                std::fill(mask.m_BoolValues.Get(), mask.m_BoolValues.Get() + mask.m_BoolCount, false);
+            AnimationNodeStateClearMotion(m_EvaluationConstant, state);
+        }
+        else
+        {
+            AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
         }
         if (m_EvaluationPlanSteps != 0)
             AnimatorReplayPlan(m_EvaluationPlan, m_EvaluationPlanKinds, 0, &m_EvaluationConstant, &evaluationInput,

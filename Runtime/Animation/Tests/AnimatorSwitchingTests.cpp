@@ -700,6 +700,53 @@ TEST_F(AnimatorEvaluationPlans, AGraphEditedBetweenFramesPlaysAsTheWalkOfItsNode
     }
 }
 
+// The clip at the end of a plan binds only some of the controller's values:
+// the others take their defaults every frame, however a script left them,
+// as the walk of every node gives them.
+TEST_F(AnimatorEvaluationPlans, ValuesThePlannedClipDoesNotAnimateTakeTheirDefaultsEveryFrame)
+{
+    struct Pose
+    {
+        Quaternionf shoulder;
+        Quaternionf arm;
+        bool planned;
+    };
+    auto play = [&](bool keepPlans) {
+        Animator::SetKeepEvaluationPlans(keepPlans);
+        Orvel::GameObject& rig = Rig();
+        Transform& shoulder = Child(rig, 0);
+        const Quaternionf rest = shoulder.GetLocalRotation();
+        Animator& animator =
+            AddAnimator(rig, &Controller({&Clip("Arm", "Shoulder/Arm", 45.0f), &Clip("Shoulder", "Shoulder", 30.0f)}));
+        std::vector<Pose> poses;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            const float half = 0.1f * (float)(frame + 1);
+            shoulder.SetLocalRotation(Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
+            m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+            GetDirectorManager().OnAdvanceTime();
+            Frame();
+            poses.push_back(
+                Pose{shoulder.GetLocalRotation(), ArmOf(rig).GetLocalRotation(), animator.EvaluatedFromPlan()});
+            EXPECT_EQ(0, std::memcmp(&rest, &poses.back().shoulder, sizeof(Quaternionf))) << frame;
+        }
+        DestroyObjectHighLevel(&rig);
+        return poses;
+    };
+    const std::vector<Pose> walked = play(false);
+    const std::vector<Pose> planned = play(true);
+    ASSERT_EQ(walked.size(), planned.size());
+    for (size_t frame = 0; frame < planned.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_FALSE(walked[frame].planned);
+        EXPECT_TRUE(planned[frame].planned);
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &planned[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &planned[frame].shoulder, sizeof(Quaternionf)));
+    }
+    EXPECT_NE(0, std::memcmp(&planned[0].arm, &planned[3].arm, sizeof(Quaternionf)));
+}
+
 // A state playing one clip writes the same weights every frame; the plans
 // hold only while such writes do not count as edits.
 TEST_F(AnimatorEvaluationPlans, AControllerPlayingOneStateEditsNoInputWeight)
