@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
@@ -107,6 +111,67 @@ TEST(DynamicHeapAllocator, CountersFollowPoolBlocksAndTheLastFreeReleasesThePool
     EXPECT_TRUE(heap.TryDeallocate(nullptr));
     EXPECT_FALSE(heap.Contains(&local));
     EXPECT_EQ(heap.GetPtrSize(&local), 0u);
+}
+
+namespace
+{
+// How many pages of [from, to) are resident.
+size_t ResidentPages(const char* from, const char* to)
+{
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t begin = (uintptr_t)from & ~(page - 1);
+    const uintptr_t end = ((uintptr_t)to + page - 1) & ~(page - 1);
+    std::vector<unsigned char> resident((end - begin) / page);
+    if (mincore((void*)begin, end - begin, resident.data()) != 0)
+        return (size_t)-1;
+    size_t count = 0;
+    for (unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
+}
+
+// A pool is reserved, not used: filling the front of a fresh pool leaves the
+// rest of it without memory behind it, and every block holds what was written.
+TEST(DynamicHeapAllocator, AFreshPoolIsResidentOnlyAroundTheBlocksItServed)
+{
+    // Pools of this size then come from a mapping of their own, untouched.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    TestHeap heap(8 * kMiB, 0, false, nullptr, "TEST_HEAP");
+    const size_t kBlock = 1000;
+    std::vector<char*> blocks;
+    for (int i = 0; i < 1000; ++i)
+    {
+        char* p = (char*)heap.Allocate(kBlock, 16);
+        ASSERT_NE(p, nullptr);
+        memset(p, i & 0xff, kBlock);
+        blocks.push_back(p);
+    }
+    ASSERT_EQ(heap.GetPoolCount(), 1);
+    char* first = blocks.front();
+    char* last = blocks.back() + kBlock;
+    ASSERT_LT(last - first, 2 * (ptrdiff_t)kMiB);
+    for (int i = 0; i < 1000; ++i)
+        for (size_t at = 0; at < kBlock; at += 97)
+            ASSERT_EQ((unsigned char)blocks[i][at], (unsigned char)(i & 0xff));
+
+    // The pool's second half, far past what the blocks used: not touched.
+    const size_t pageSize = (size_t)sysconf(_SC_PAGESIZE);
+    EXPECT_EQ(ResidentPages(first + 4 * kMiB, first + 7 * kMiB), 0u);
+    // Past the blocks, at most a stretch of a few hundred KiB is.
+    EXPECT_LE(ResidentPages(last, first + 4 * kMiB) * pageSize, 512u * 1024u);
+
+    // A block freed and served again stays writable.
+    heap.Deallocate(blocks[10]);
+    char* again = (char*)heap.Allocate(kBlock, 16);
+    ASSERT_NE(again, nullptr);
+    memset(again, 0x5a, kBlock);
+    EXPECT_EQ((unsigned char)again[kBlock - 1], 0x5a);
+    for (char* p : blocks)
+        if (p != blocks[10])
+            heap.Deallocate(p);
+    heap.Deallocate(again);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
 }
 
 // Copies of a game object ask for their parts one after another, 16-aligned.
