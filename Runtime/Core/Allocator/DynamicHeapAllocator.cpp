@@ -1,16 +1,11 @@
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "Runtime/Core/Allocator/AllocationHeader.h"
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
+#include "Runtime/Core/Allocator/PagePopulation.h"
 #include "Runtime/Core/Allocator/tlsf/tlsf.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -76,32 +71,6 @@ const size_t kMinPopulateStretch = 8 * 1024;
 const size_t kMaxPopulateStretch = 128 * 1024;
 // The pool writes the next block's header just past a block it splits.
 const size_t kNextHeaderBytes = 32;
-const uintptr_t kPageSize = 4096;
-
-std::atomic<bool> s_PopulateRefused{false};
-
-// Makes [from, to) resident and writable in one call where the system can
-// (Linux 5.14 and later); elsewhere, or when it refuses, the pages fault in as
-// they are touched.
-void PopulateForWrite(char* from, char* to)
-{
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    if (s_PopulateRefused.load(std::memory_order_relaxed))
-        return;
-    // Both ends stay inside the pool's mapping: its first and last pages are its own.
-    const uintptr_t begin = (uintptr_t)from & ~(kPageSize - 1);
-    const uintptr_t end = ((uintptr_t)to + kPageSize - 1) & ~(kPageSize - 1);
-    if (begin >= end)
-        return;
-    const int savedErrno = errno;
-    if (madvise((void*)begin, end - begin, MADV_POPULATE_WRITE) != 0 && (errno == EINVAL || errno == ENOSYS))
-        s_PopulateRefused.store(true, std::memory_order_relaxed); // an older system: stop asking
-    errno = savedErrno;
-#else
-    (void)from;
-    (void)to;
-#endif
-}
 
 void CountBlock(size_t size, void* user)
 {
@@ -284,7 +253,8 @@ void DynamicHeapAllocator<LLAllocator>::PopulateAhead(PoolElement* pool, void* b
     if (to > pool->size)
         to = pool->size;
     char* memory = (char*)pool->memory;
-    PopulateForWrite(memory + pool->populatedEnd, memory + to);
+    // Both ends stay inside the pool: its first and last pages are its mapping's.
+    PopulateForWrite(memory + pool->populatedEnd, to - pool->populatedEnd);
     pool->populatedEnd = (uint32_t)to;
 }
 
