@@ -236,7 +236,9 @@ TEST_F(InstanceIDTest, TheMapsOrderAcrossGrowthsIsThePlainTablesOrder)
         InstanceIdToObjectPtrHashMap::const_iterator found = map.find(id);
         ASSERT_EQ(expected == plain.end(), found == map.end()) << id;
         if (found != map.end())
+        {
             EXPECT_EQ(expected->second, found->second) << id;
+        }
     }
 }
 
