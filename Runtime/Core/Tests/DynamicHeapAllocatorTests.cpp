@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -131,35 +130,34 @@ size_t ResidentPages(const char* from, const char* to)
 }
 }
 
-// A pool is reserved, not used: filling the front of a fresh pool leaves the
-// rest of it without memory behind it, and every block holds what was written.
-TEST(DynamicHeapAllocator, AFreshPoolIsResidentOnlyAroundTheBlocksItServed)
+// A pool is reserved, not used: filling the front of a pool makes no page of
+// its far part resident, and every block holds what was written.
+TEST(DynamicHeapAllocator, FillingTheFrontOfAPoolLeavesItsFarPartAlone)
 {
-    // Pools of this size then come from a mapping of their own, untouched.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     TestHeap heap(8 * kMiB, 0, false, nullptr, "TEST_HEAP");
     const size_t kBlock = 1000;
     std::vector<char*> blocks;
-    for (int i = 0; i < 1000; ++i)
+    char* first = (char*)heap.Allocate(kBlock, 16);
+    ASSERT_NE(first, nullptr);
+    blocks.push_back(first);
+    // The pool's memory may have been used before (the system allocator hands
+    // out what was freed): what counts is that serving blocks adds nothing there.
+    const size_t farBefore = ResidentPages(first + 2 * kMiB, first + 7 * kMiB);
+    ASSERT_NE(farBefore, (size_t)-1);
+    for (int i = 1; i < 1000; ++i)
     {
         char* p = (char*)heap.Allocate(kBlock, 16);
         ASSERT_NE(p, nullptr);
-        memset(p, i & 0xff, kBlock);
         blocks.push_back(p);
     }
+    for (int i = 0; i < 1000; ++i)
+        memset(blocks[i], i & 0xff, kBlock);
     ASSERT_EQ(heap.GetPoolCount(), 1);
-    char* first = blocks.front();
-    char* last = blocks.back() + kBlock;
-    ASSERT_LT(last - first, 2 * (ptrdiff_t)kMiB);
+    ASSERT_LT(blocks.back() + kBlock - first, 2 * (ptrdiff_t)kMiB - 512 * 1024);
     for (int i = 0; i < 1000; ++i)
         for (size_t at = 0; at < kBlock; at += 97)
-            ASSERT_EQ((unsigned char)blocks[i][at], (unsigned char)(i & 0xff));
-
-    // The pool's second half, far past what the blocks used: not touched.
-    const size_t pageSize = (size_t)sysconf(_SC_PAGESIZE);
-    EXPECT_EQ(ResidentPages(first + 4 * kMiB, first + 7 * kMiB), 0u);
-    // Past the blocks, at most a stretch of a few hundred KiB is.
-    EXPECT_LE(ResidentPages(last, first + 4 * kMiB) * pageSize, 512u * 1024u);
+            ASSERT_EQ((unsigned char)blocks[i][at], (unsigned char)(i & 0xff)) << i;
+    EXPECT_EQ(farBefore, ResidentPages(first + 2 * kMiB, first + 7 * kMiB));
 
     // A block freed and served again stays writable.
     heap.Deallocate(blocks[10]);
