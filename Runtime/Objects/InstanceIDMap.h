@@ -2,13 +2,15 @@
 
 // The instance-ID map: instance ID to live object, a sparsehash dense_hash_map
 // with empty key -1 and deleted key -2 whose buckets are allocated under label
-// STL. Include only where the map is walked or benchmarked.
+// STL (each large table made resident at once). Include only where the map is
+// walked or benchmarked.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <sparsehash/dense_hash_map>
 
+#include "Runtime/Core/Allocator/PagePopulation.h"
 #include "Runtime/Core/Allocator/STLAllocator.h"
 
 class Object;
@@ -29,8 +31,38 @@ struct InstanceIDHashFunctor
     }
 };
 
+/// The allocator of the map's buckets, under label STL like the engine's other
+/// containers. The map fills every bucket of a table it allocates (with the empty
+/// key) before it places a single entry, so a large table is made resident in one
+/// call rather than by one page fault per page of the fill.
+template<class T>
+class InstanceIDBucketAllocator : public stl_allocator<T, kMemSTL, 16>
+{
+    typedef stl_allocator<T, kMemSTL, 16> Base;
+
+public:
+    template<class U> struct rebind { typedef InstanceIDBucketAllocator<U> other; };
+
+    InstanceIDBucketAllocator() noexcept {}
+    template<class U> InstanceIDBucketAllocator(const InstanceIDBucketAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n, const void* hint = nullptr)
+    {
+        T* p = Base::allocate(n, hint);
+        if (p != nullptr && n * sizeof(T) >= kPopulatedTableBytes)
+            PopulateForWrite(p, n * sizeof(T));
+        return p;
+    }
+
+    template<class U> bool operator==(const InstanceIDBucketAllocator<U>&) const noexcept { return true; }
+    template<class U> bool operator!=(const InstanceIDBucketAllocator<U>&) const noexcept { return false; }
+
+private:
+    static constexpr size_t kPopulatedTableBytes = 64 * 1024;
+};
+
 typedef google::dense_hash_map<int, Object*, InstanceIDHashFunctor, std::equal_to<int>,
-                               stl_allocator<std::pair<const int, Object*>, kMemSTL, 16> >
+                               InstanceIDBucketAllocator<std::pair<const int, Object*> > >
     InstanceIdToObjectPtrHashMapBase;
 
 class InstanceIdToObjectPtrHashMap : public InstanceIdToObjectPtrHashMapBase

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/AllocationHeader.h"
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
+#include "Runtime/Core/Allocator/PagePopulation.h"
 #include "Runtime/Core/Allocator/tlsf/tlsf.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -58,6 +59,18 @@ size_t PoolRequestSize(size_t size, size_t align, size_t alignedSize)
         return alignedSize;
     return tight;
 }
+
+// A pool's blocks are carved from its front towards its end, so a heap that
+// serves many requests in a row (a large instantiate) touches its fresh pages
+// one after another, each a fault of its own. Instead, when a block reaches past
+// what was made resident, the next stretch of the pool is made resident in one
+// call: an eighth of what the pool has used so far, from 8 KiB up to 128 KiB,
+// never the pool's reserve, so that the resident memory stays that of the
+// blocks served (a heap that serves little keeps little ahead).
+const size_t kMinPopulateStretch = 8 * 1024;
+const size_t kMaxPopulateStretch = 128 * 1024;
+// The pool writes the next block's header just past a block it splits.
+const size_t kNextHeaderBytes = 32;
 
 void CountBlock(size_t size, void* user)
 {
@@ -222,6 +235,30 @@ void DynamicHeapAllocator<LLAllocator>::ReleasePool(PoolElement* pool)
 }
 
 template<class LLAllocator>
+void DynamicHeapAllocator<LLAllocator>::PopulateAhead(PoolElement* pool, void* block)
+{
+    const size_t end = (size_t)((char*)block - (char*)pool->memory) + tlsf_block_size(block) + kNextHeaderBytes;
+    if (end <= pool->populatedEnd)
+        return;
+    // A large block may be reserved rather than filled: its pages fault in
+    // where its owner writes, and only the small requests after it go ahead.
+    if (tlsf_block_size(block) > kMinPopulateStretch)
+    {
+        pool->populatedEnd = (uint32_t)end;
+        return;
+    }
+    size_t stretch = pool->populatedEnd / 8;
+    stretch = stretch < kMinPopulateStretch ? kMinPopulateStretch : stretch > kMaxPopulateStretch ? kMaxPopulateStretch : stretch;
+    size_t to = end + stretch;
+    if (to > pool->size)
+        to = pool->size;
+    char* memory = (char*)pool->memory;
+    // Both ends stay inside the pool: its first and last pages are its mapping's.
+    PopulateForWrite(memory + pool->populatedEnd, to - pool->populatedEnd);
+    pool->populatedEnd = (uint32_t)to;
+}
+
+template<class LLAllocator>
 void DynamicHeapAllocator<LLAllocator>::UpdatePeak()
 {
     if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
@@ -310,6 +347,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int align)
                     pool->memory = memory;
                     pool->size = (uint32_t)n;
                     pool->allocationCount = 0;
+                    pool->populatedEnd = 0;
                     {
                         Mutex::AutoLock lock(m_DHAMutex);
                         LinkFront(list, pool);
@@ -332,6 +370,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int align)
     }
 
     servingPool->allocationCount++;
+    PopulateAhead(servingPool, block);
     m_TotalAllocatedBytes += tlsf_block_size(block);
     UpdatePeak();
     m_NumAllocations++;

@@ -65,6 +65,7 @@ private:
         void* memory;
         uint32_t size;
         uint32_t allocationCount;
+        uint32_t populatedEnd; // offset up to which the pool's pages were made resident at once
         bool Contains(const void* p) const { return p >= memory && p < (const char*)memory + size; }
     };
     struct LargeAllocations
@@ -89,6 +90,7 @@ private:
     static void LinkFront(PoolLinks& list, PoolElement* pool);
     static void Unlink(PoolElement* pool);
     void ReleasePool(PoolElement* pool);
+    static void PopulateAhead(PoolElement* pool, void* block);
     void* AllocateLarge(size_t size, int align);
     void UpdatePeak();
 

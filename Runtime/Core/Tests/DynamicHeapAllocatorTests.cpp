@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
@@ -107,6 +110,66 @@ TEST(DynamicHeapAllocator, CountersFollowPoolBlocksAndTheLastFreeReleasesThePool
     EXPECT_TRUE(heap.TryDeallocate(nullptr));
     EXPECT_FALSE(heap.Contains(&local));
     EXPECT_EQ(heap.GetPtrSize(&local), 0u);
+}
+
+namespace
+{
+// How many pages of [from, to) are resident.
+size_t ResidentPages(const char* from, const char* to)
+{
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t begin = (uintptr_t)from & ~(page - 1);
+    const uintptr_t end = ((uintptr_t)to + page - 1) & ~(page - 1);
+    std::vector<unsigned char> resident((end - begin) / page);
+    if (mincore((void*)begin, end - begin, resident.data()) != 0)
+        return (size_t)-1;
+    size_t count = 0;
+    for (unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
+}
+
+// A pool is reserved, not used: filling the front of a pool makes no page of
+// its far part resident, and every block holds what was written.
+TEST(DynamicHeapAllocator, FillingTheFrontOfAPoolLeavesItsFarPartAlone)
+{
+    TestHeap heap(8 * kMiB, 0, false, nullptr, "TEST_HEAP");
+    const size_t kBlock = 1000;
+    std::vector<char*> blocks;
+    char* first = (char*)heap.Allocate(kBlock, 16);
+    ASSERT_NE(first, nullptr);
+    blocks.push_back(first);
+    // The pool's memory may have been used before (the system allocator hands
+    // out what was freed): what counts is that serving blocks adds nothing there.
+    const size_t farBefore = ResidentPages(first + 2 * kMiB, first + 7 * kMiB);
+    ASSERT_NE(farBefore, (size_t)-1);
+    for (int i = 1; i < 1000; ++i)
+    {
+        char* p = (char*)heap.Allocate(kBlock, 16);
+        ASSERT_NE(p, nullptr);
+        blocks.push_back(p);
+    }
+    for (int i = 0; i < 1000; ++i)
+        memset(blocks[i], i & 0xff, kBlock);
+    ASSERT_EQ(heap.GetPoolCount(), 1);
+    ASSERT_LT(blocks.back() + kBlock - first, 2 * (ptrdiff_t)kMiB - 512 * 1024);
+    for (int i = 0; i < 1000; ++i)
+        for (size_t at = 0; at < kBlock; at += 97)
+            ASSERT_EQ((unsigned char)blocks[i][at], (unsigned char)(i & 0xff)) << i;
+    EXPECT_EQ(farBefore, ResidentPages(first + 2 * kMiB, first + 7 * kMiB));
+
+    // A block freed and served again stays writable.
+    heap.Deallocate(blocks[10]);
+    char* again = (char*)heap.Allocate(kBlock, 16);
+    ASSERT_NE(again, nullptr);
+    memset(again, 0x5a, kBlock);
+    EXPECT_EQ((unsigned char)again[kBlock - 1], 0x5a);
+    for (char* p : blocks)
+        if (p != blocks[10])
+            heap.Deallocate(p);
+    heap.Deallocate(again);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
 }
 
 // Copies of a game object ask for their parts one after another, 16-aligned.

@@ -181,6 +181,67 @@ TEST_F(InstanceIDTest, MapStartsWithRoomFor131072Buckets)
     EXPECT_EQ(131072u, map.bucket_count());
 }
 
+// The map walks its buckets in the table's own order (the order in which the
+// objects of a type are found): growing keeps it the order that the same
+// inserts and erases give the plain table, at every size it passes through.
+TEST_F(InstanceIDTest, TheMapsOrderAcrossGrowthsIsThePlainTablesOrder)
+{
+    typedef google::dense_hash_map<int, Object*, InstanceIDHashFunctor> PlainTable;
+    InstanceIdToObjectPtrHashMap map;
+    PlainTable plain(InstanceIdToObjectPtrHashMap::kInitialBucketCount / 2 - 1);
+    plain.set_empty_key(InstanceIdToObjectPtrHashMap::kEmptyKey);
+    plain.set_deleted_key(InstanceIdToObjectPtrHashMap::kDeletedKey);
+
+    auto expectSameOrder = [&](const char* when)
+    {
+        ASSERT_EQ(plain.bucket_count(), map.bucket_count()) << when;
+        ASSERT_EQ(plain.size(), map.size()) << when;
+        PlainTable::const_iterator expected = plain.begin();
+        size_t at = 0;
+        for (InstanceIdToObjectPtrHashMap::const_iterator it = map.begin(); it != map.end(); ++it, ++expected, ++at)
+        {
+            ASSERT_EQ(expected->first, it->first) << when << ", entry " << at;
+            ASSERT_EQ(expected->second, it->second) << when << ", entry " << at;
+        }
+    };
+
+    // Run-time IDs count down in steps of two; loaded ones count up.
+    size_t lastBuckets = map.bucket_count();
+    int grown = 0;
+    for (int i = 0; i < 300000; ++i)
+    {
+        const int id = (i % 3 == 0) ? 1 + 2 * i : -12 - 2 * i;
+        Object* object = (Object*)(uintptr_t)(16 * (i + 1));
+        map.insert(std::make_pair(id, object));
+        plain.insert(std::make_pair(id, object));
+        if (i % 7 == 0 && i > 10)
+        {
+            const int gone = (i % 3 == 1) ? 1 + 2 * (i - 9) : -12 - 2 * (i - 10);
+            map.erase(gone);
+            plain.erase(gone);
+        }
+        if (map.bucket_count() != lastBuckets)
+        {
+            lastBuckets = map.bucket_count();
+            ++grown;
+            expectSameOrder("after a growth");
+        }
+    }
+    EXPECT_GE(grown, 3);
+    expectSameOrder("at the end");
+    for (int i = 0; i < 300000; i += 1001)
+    {
+        const int id = (i % 3 == 0) ? 1 + 2 * i : -12 - 2 * i;
+        PlainTable::const_iterator expected = plain.find(id);
+        InstanceIdToObjectPtrHashMap::const_iterator found = map.find(id);
+        ASSERT_EQ(expected == plain.end(), found == map.end()) << id;
+        if (found != map.end())
+        {
+            EXPECT_EQ(expected->second, found->second) << id;
+        }
+    }
+}
+
 TEST_F(InstanceIDTest, AMapGrownForManyObjectsIsCompactedOnceMostAreGone)
 {
     InstanceIdToObjectPtrHashMap& map = *Object::ms_IDToPointer;
