@@ -1,15 +1,17 @@
 #include "Runtime/Core/Hash/GenerateHash.h"
 
-#include <openssl/sha.h>
+#include <cstdint>
+
+#include "Platform/Linux/ComputeSHA1Hash.h"
 
 std::string GenerateHash(const void* data, size_t length)
 {
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    static const unsigned char kEmpty = 0;
-    SHA1(data != nullptr ? (const unsigned char*)data : &kEmpty, data != nullptr ? length : 0, digest);
+    uint8_t digest[20];
+    if (!ComputeSHA1Hash(static_cast<const uint8_t*>(data), data != nullptr ? length : 0, digest))
+        return std::string();
     static const char kHex[] = "0123456789abcdef";
-    std::string text(2 * SHA_DIGEST_LENGTH, '0');
-    for (int i = 0; i < SHA_DIGEST_LENGTH; ++i)
+    std::string text(2 * sizeof(digest), '0');
+    for (size_t i = 0; i < sizeof(digest); ++i)
     {
         text[2 * i] = kHex[digest[i] >> 4];
         text[2 * i + 1] = kHex[digest[i] & 15];
