@@ -6,6 +6,7 @@
 // valid until its very end. Tests that need X call Shared() before anything
 // opens a display and skip when Xvfb is missing or does not start in time.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <signal.h>
@@ -36,6 +37,21 @@ private:
             if (getppid() == 1)
                 _exit(1);
             close(fds[0]);
+            // The server keeps nothing of the test process but the display
+            // pipe: its output goes nowhere and every other inherited file is
+            // closed, so a server (or a helper it runs) still ending after the
+            // test process never holds the test runner's output pipe open (a
+            // passed test would wait for it until its timeout).
+            const int devNull = open("/dev/null", O_RDWR);
+            if (devNull >= 0)
+            {
+                dup2(devNull, STDIN_FILENO);
+                dup2(devNull, STDOUT_FILENO);
+                dup2(devNull, STDERR_FILENO);
+            }
+            if (fds[1] > STDERR_FILENO + 1)
+                close_range(STDERR_FILENO + 1, (unsigned)fds[1] - 1, 0);
+            close_range((unsigned)fds[1] + 1, ~0u, 0);
             execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                   "-noreset", (char*)nullptr);
             _exit(127);
