@@ -10,6 +10,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/ScriptingBindings/ScriptingPassState.h"
