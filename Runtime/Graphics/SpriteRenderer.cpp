@@ -832,6 +832,28 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
 
 namespace
 {
+/// The arrays of the geometry a run of entries shares, read once per run:
+/// the geometry's reference count sits beside them, and the other jobs'
+/// releases take that line from this processor.
+struct GeometryRun
+{
+    const SharedSpriteRenderData* geometry = nullptr;
+    const SpriteVertex* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    uint32_t vertexCount = 0, indexCount = 0;
+
+    void Take(const SharedSpriteRenderData* next)
+    {
+        if (next == geometry)
+            return;
+        geometry = next;
+        vertices = next->vertices.data();
+        indices = next->indices.data();
+        vertexCount = (uint32_t)next->vertices.size();
+        indexCount = (uint32_t)next->indices.size();
+    }
+};
+
 /// Writes the sprites of a job of item entries: each world matrix read from
 /// the pass's item and each tint from its renderer (converted once per run of
 /// equal tints), mirrored and written as the main thread's own jobs write it.
@@ -846,10 +868,7 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
     const BatchInstanceData* const items = job.items;
     const uint32_t count = job.entryCount;
     uint32_t indexBase = job.indexBase;
-    const SharedSpriteRenderData* geometry = nullptr;
-    const SpriteVertex* vertices = nullptr;
-    const uint16_t* indices = nullptr;
-    uint32_t vertexCount = 0, indexCount = 0;
+    GeometryRun run;
     const int colorSpace = job.colorSpace;
     const bool swizzleColors = job.swizzleColors != 0;
     bool haveTint = false;
@@ -873,14 +892,7 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
             __builtin_prefetch(item.xform.GetPtr() + 15);
             __builtin_prefetch(&static_cast<const SpriteRenderer*>(item.renderer)->m_Color);
         }
-        if (entry.geometry != geometry)
-        {
-            geometry = entry.geometry;
-            vertices = geometry->vertices.data();
-            indices = geometry->indices.data();
-            vertexCount = (uint32_t)geometry->vertices.size();
-            indexCount = (uint32_t)geometry->indices.size();
-        }
+        run.Take(entry.geometry);
         const BatchInstanceData& item = items[entry.itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask];
         const ColorRGBAf& tint = static_cast<const SpriteRenderer*>(item.renderer)->m_Color;
         if (!haveTint ||
@@ -893,8 +905,8 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
         const bool flipX = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipX) != 0;
         const bool flipY = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipY) != 0;
         WriteSpriteOfMatrix(vertexCursor, indexCursor, item.xform, flipX, flipY, lastColor, entry.geometry, mask,
-                            plain, vertices, vertexCount, indices, indexCount, indexBase);
-        indexBase += vertexCount;
+                            plain, run.vertices, run.vertexCount, run.indices, run.indexCount, indexBase);
+        indexBase += run.vertexCount;
     }
 }
 }
@@ -914,30 +926,17 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
     const uint32_t mask = job->channelMask;
     const bool plain = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) == 0;
     uint32_t indexBase = job->indexBase;
-    // A geometry's arrays are read once per run of entries that share it: its
-    // reference count sits beside them, and the other jobs' releases take that
-    // line from this processor.
-    const SharedSpriteRenderData* geometry = nullptr;
-    const SpriteVertex* vertices = nullptr;
-    const uint16_t* indices = nullptr;
-    uint32_t vertexCount = 0, indexCount = 0;
+    GeometryRun run;
     for (uint32_t k = 0; write && k < job->entryCount; ++k)
     {
         const SpriteRendererGeometryJob::Entry& entry = job->entries[k];
         // The entries were streamed out of every cache: asked for ahead.
         const uint32_t ahead = k + kSpriteJobPrefetchEntries;
         __builtin_prefetch(&job->entries[ahead < job->entryCount ? ahead : k]);
-        if (entry.geometry != geometry)
-        {
-            geometry = entry.geometry;
-            vertices = geometry->vertices.data();
-            indices = geometry->indices.data();
-            vertexCount = (uint32_t)geometry->vertices.size();
-            indexCount = (uint32_t)geometry->indices.size();
-        }
-        WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, vertices, vertexCount, indices, indexCount,
-                         indexBase);
-        indexBase += vertexCount;
+        run.Take(entry.geometry);
+        WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, run.vertices, run.vertexCount, run.indices,
+                         run.indexCount, indexBase);
+        indexBase += run.vertexCount;
     }
     ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->ReleaseRefs(count); });
     ORVEL_FREE(kMemTempJobAlloc, job);
