@@ -157,6 +157,9 @@ TEST_F(ClusterExchange, AFrameThatFitsTheGrownBufferNeedsNoRetry)
     master.reset();
     master.reset(new MasterSocket(LoopbackAddress(m_Port), 1));
     ASSERT_NE(-1, master->GetHostId());
+    // The slave stays until the master holds its last ack: a slave torn down
+    // right after sending could take the ack with it before it leaves.
+    std::atomic<bool> lastAckTaken{false};
     std::thread slaveThread([&] {
         std::unique_ptr<SlaveSocket> slave = NewSlave();
         slave->Subscribe();
@@ -174,6 +177,8 @@ TEST_F(ClusterExchange, AFrameThatFitsTheGrownBufferNeedsNoRetry)
         EXPECT_EQ(30u, buffer.size());
         EXPECT_EQ(220, slave->GetBufferSize());
         slave->SendAck();
+        while (!lastAckTaken)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     master->WaitForSubscription(1);
     master->PublishStart();
@@ -183,6 +188,7 @@ TEST_F(ClusterExchange, AFrameThatFitsTheGrownBufferNeedsNoRetry)
         master->WaitForAck(5000);
         EXPECT_EQ(1u, master->GetSubscribers().size());
     }
+    lastAckTaken = true;
     slaveThread.join();
 }
 
