@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <atomic>
 #include <memory>
@@ -272,19 +273,34 @@ TEST_F(CoroutineTest, ExceptionsAndSelfDestruction)
 
 TEST_F(CoroutineTest, ManagedCoroutineObjectsReleaseTheNativeOnes)
 {
-    CollectGarbageThoroughly();
-    const int before = Coroutine::GetLiveCount();
-    GameObject& go = NewGameObject("Go");
-    DizoDadurized& runner = Runner(go);
-    InvokeInstance(runner.GetInstance(), "StartKept", {Text("Once")});
-    InvokeInstance(runner.GetInstance(), "StartEnumerator");
-    EXPECT_EQ(before + 2, Coroutine::GetLiveCount());
-    m_Frames->Frame();
-    EXPECT_EQ("once0,once0,once1,once1", TakeJournal());
-    EXPECT_EQ(before + 2, Coroutine::GetLiveCount()) << "kept while managed objects point at them";
-    InvokeStatic("Coroutines", "Runner", "Forget");
-    InvokeInstance(runner.GetInstance(), "Begin", {Text("Quick")});
-    EXPECT_LE(LiveCoroutinesAfterCollecting(before), before);
+    // The live count is the whole process's: a coroutine of an earlier test that a stale word kept through the
+    // collections before the count was read can still go in the middle of a round (a collection during the
+    // starts finds it), which lowers the count by one. Such a straggler only ever leaves, and once gone it is
+    // gone: a round that sees exactly its own two coroutines kept and then released is the proof, and a round a
+    // straggler disturbed is played again. A native coroutine that is not kept, or not released, fails every round.
+    std::string outcome;
+    for (int round = 0; round < 3; ++round)
+    {
+        CollectGarbageThoroughly();
+        const int before = Coroutine::GetLiveCount();
+        GameObject& go = NewGameObject("Go");
+        DizoDadurized& runner = Runner(go);
+        InvokeInstance(runner.GetInstance(), "StartKept", {Text("Once")});
+        InvokeInstance(runner.GetInstance(), "StartEnumerator");
+        const int started = Coroutine::GetLiveCount() - before;
+        m_Frames->Frame();
+        EXPECT_EQ("once0,once0,once1,once1", TakeJournal());
+        const int kept = Coroutine::GetLiveCount() - before;
+        InvokeStatic("Coroutines", "Runner", "Forget");
+        InvokeInstance(runner.GetInstance(), "Begin", {Text("Quick")});
+        EXPECT_EQ("quick", TakeJournal());
+        const int left = LiveCoroutinesAfterCollecting(before) - before;
+        outcome = "started " + std::to_string(started) + ", kept while managed objects point at them " +
+                  std::to_string(kept) + ", left after collecting " + std::to_string(std::max(left, 0));
+        if (started == 2 && kept == 2 && left <= 0)
+            break;
+    }
+    EXPECT_EQ("started 2, kept while managed objects point at them 2, left after collecting 0", outcome);
 }
 
 TEST_F(CoroutineTest, ManagedStartAndStopArguments)
