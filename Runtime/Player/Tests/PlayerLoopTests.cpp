@@ -596,3 +596,86 @@ TEST_F(PlayerLoopTest, EachStepsTimeLandsInItsOwnStatistic)
             }
         }
 }
+
+namespace
+{
+// A stand-in for the delayed-call manager: the modes of the calls queued, run
+// by the first pass whose mask shares a bit with them.
+std::vector<int> s_QueuedCalls;
+std::string s_QueuingStep;
+int s_QueuedMode = 0;
+
+void QueueIf(const std::string& step)
+{
+    if (step == s_QueuingStep)
+        s_QueuedCalls.push_back(s_QueuedMode);
+}
+
+void RunQueuedCalls(int mask)
+{
+    Annotate(std::to_string(mask));
+    for (auto it = s_QueuedCalls.begin(); it != s_QueuedCalls.end();)
+    {
+        if ((*it & mask) == 0)
+        {
+            ++it;
+            continue;
+        }
+        Calls().push_back("Ran(" + std::to_string(*it) + ")");
+        it = s_QueuedCalls.erase(it);
+    }
+}
+}
+
+// A call queued by a step of the frame runs in the first pass of its kind that
+// follows the step in the same frame, queue empty at the frame's start or not.
+TEST_F(PlayerLoopTest, ADelayedCallQueuedDuringTheFrameRunsInTheNextPassOfItsKind)
+{
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    s.InputProcess = [] { QueueIf("InputProcess"); };
+    s.FixedBehaviourUpdate = [] { QueueIf("FixedBehaviourUpdate"); };
+    s.BehaviourUpdate = [] { QueueIf("BehaviourUpdate"); };
+    s.LateBehaviourUpdate = [] { QueueIf("LateBehaviourUpdate"); };
+    s.RenderManagerBatchModeUpdate = [] { QueueIf("RenderManagerBatchModeUpdate"); };
+    s.DelayedCallUpdate = [](int mask) { RunQueuedCalls(mask); };
+    const struct
+    {
+        const char* step;
+        int mode;
+        const char* pass;  // the pass that runs it, after the step
+    } cases[] = {
+        {"InputProcess", 4, "DelayedCallUpdate(4)"},
+        {"InputProcess", 1, "DelayedCallUpdate(1)"},
+        {"InputProcess", 2, "DelayedCallUpdate(2)"},
+        {"FixedBehaviourUpdate", 1, "DelayedCallUpdate(1)"},
+        {"FixedBehaviourUpdate", 2, "DelayedCallUpdate(2)"},
+        {"BehaviourUpdate", 2, "DelayedCallUpdate(2)"},
+        {"BehaviourUpdate", 32, "DelayedCallUpdate(32)"},
+        {"LateBehaviourUpdate", 2, "DelayedCallUpdate(2)"},
+        {"LateBehaviourUpdate", 3, "DelayedCallUpdate(2)"},
+        {"RenderManagerBatchModeUpdate", 32, "DelayedCallUpdate(32)"},
+    };
+    for (bool allHooks : {false, true})
+        for (const auto& c : cases)
+        {
+            gPlayerLoopCallbacks = PlayerLoopCallbacks();
+            if (allHooks)
+                InstallRecordingHooks();
+            Calls().clear();
+            s_QueuedCalls.clear();
+            s_QueuingStep = c.step;
+            s_QueuedMode = c.mode;
+            s_FixedSteps = 1;
+            PlayerLoop(true, true);
+            s_QueuingStep.clear();
+            const std::string label = std::string(c.step) + " queuing mode " + std::to_string(c.mode);
+            EXPECT_TRUE(s_QueuedCalls.empty()) << label;
+            const Strings& calls = Calls();
+            const auto step = std::find(calls.begin(), calls.end(), c.step);
+            ASSERT_NE(calls.end(), step) << label;
+            const auto pass = std::find(step, calls.end(), c.pass);
+            ASSERT_NE(calls.end(), pass) << label;
+            ASSERT_NE(calls.end(), pass + 1) << label;
+            EXPECT_EQ("Ran(" + std::to_string(c.mode) + ")", *(pass + 1)) << label;
+        }
+}
