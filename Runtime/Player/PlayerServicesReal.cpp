@@ -362,6 +362,11 @@ void Real_DelayedCallUpdate(int modeMask)
     GetDelayedCallManager().Update(modeMask);
 }
 
+bool Real_DelayedCallsQueued()
+{
+    return GetDelayedCallManager().GetCallCount() != 0;
+}
+
 void Real_ExecuteMessageLoopJobs()
 {
     if (MessageLoop* loop = GetMessageLoopPtr())

@@ -51,6 +51,7 @@ const Strings kQueries = {
     "StepFixedTime", "GetTextFieldInput", "UsesOnMouseEvents", "GetInputMouseX", "GetInputMouseY",
     "ScreenManagerWidth", "ScreenManagerHeight", "IsGfxInsideFrame", "GetDisplayCount", "IsDisplayActive",
     "GfxGetSRGBWrite", "IsStereoscopic", "ShouldBlitToScreen", "SetRequestedResolution",
+    "DelayedCallsQueued",
 };
 
 Strings Actions()
@@ -563,9 +564,13 @@ TEST_F(PlayerLoopTest, EachStepsTimeLandsInItsOwnStatistic)
         {"RenderManagerBatchModeUpdate", false, {"renderTime"}},
         {"DelayedCallUpdate(32)", false, {"delayedCallTime", "renderTime"}},
     };
+    static bool queued;
+    s.DelayedCallsQueued = [] { return queued; };
+    for (bool callsQueued : {true, false})
     for (bool allHooks : {false, true})
         for (const auto& c : cases)
         {
+            queued = callsQueued;
             gPlayerLoopCallbacks = PlayerLoopCallbacks();
             if (allHooks)
                 InstallRecordingHooks();
@@ -582,17 +587,24 @@ TEST_F(PlayerLoopTest, EachStepsTimeLandsInItsOwnStatistic)
             else if (c.hook && std::string(c.step) == "DirectorUpdateAnimationBegin")
                 gPlayerLoopCallbacks.DirectorUpdateAnimationBegin = [] { SpinIf("DirectorUpdateAnimationBegin"); };
             std::memset(&gFrameStats, 0, sizeof(gFrameStats));
+            Calls().clear();
             s_FixedSteps = 1;
             s_SpinningStep = c.step;
             PlayerLoop(true, true);
             s_SpinningStep.clear();
+            // With nothing queued a delayed-call pass does not run at all.
+            const bool runs = callsQueued || std::string(c.step).compare(0, 17, "DelayedCallUpdate") != 0;
+            const std::string recorded = std::string(c.step).substr(0, std::string(c.step).find('('));
+            if (!c.hook)
+                EXPECT_EQ(runs, std::find(Calls().begin(), Calls().end(), recorded) != Calls().end()) << c.step;
             for (const Field& f : fields)
             {
-                const bool expected = std::find_if(c.in.begin(), c.in.end(), [&](const char* name) {
-                                          return std::string(name) == f.name;
-                                      }) != c.in.end();
+                const bool expected = runs && std::find_if(c.in.begin(), c.in.end(), [&](const char* name) {
+                                                  return std::string(name) == f.name;
+                                              }) != c.in.end();
                 EXPECT_EQ(expected, gFrameStats.*(f.field) >= kSpin)
-                    << c.step << " in " << f.name << (allHooks ? " (all hooks)" : " (no other hook)");
+                    << c.step << " in " << f.name << (allHooks ? " (all hooks)" : " (no other hook)")
+                    << (callsQueued ? "" : " (nothing queued)");
             }
         }
 }
@@ -638,6 +650,7 @@ TEST_F(PlayerLoopTest, ADelayedCallQueuedDuringTheFrameRunsInTheNextPassOfItsKin
     s.LateBehaviourUpdate = [] { QueueIf("LateBehaviourUpdate"); };
     s.RenderManagerBatchModeUpdate = [] { QueueIf("RenderManagerBatchModeUpdate"); };
     s.DelayedCallUpdate = [](int mask) { RunQueuedCalls(mask); };
+    s.DelayedCallsQueued = [] { return !s_QueuedCalls.empty(); };
     const struct
     {
         const char* step;
@@ -678,4 +691,33 @@ TEST_F(PlayerLoopTest, ADelayedCallQueuedDuringTheFrameRunsInTheNextPassOfItsKin
             ASSERT_NE(calls.end(), pass + 1) << label;
             EXPECT_EQ("Ran(" + std::to_string(c.mode) + ")", *(pass + 1)) << label;
         }
+}
+
+// A frame with no delayed call queued runs every other step in the same order
+// and no pass of the delayed calls; their statistic stays zero.
+TEST_F(PlayerLoopTest, AFrameWithNoDelayedCallQueuedRunsNoPass)
+{
+    RecordingPlayerServices::Injected().DelayedCallsQueued = [] { return false; };
+    const auto withoutPasses = [](Strings steps) {
+        steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                   [](const std::string& step) { return step.compare(0, 17, "DelayedCallUpdate") == 0; }),
+                    steps.end());
+        return steps;
+    };
+    for (bool allHooks : {true, false})
+    {
+        gPlayerLoopCallbacks = PlayerLoopCallbacks();
+        if (allHooks)
+            InstallRecordingHooks();
+        Calls().clear();
+        s_FixedSteps = 1;
+        PlayerLoop(true, true);
+        const Strings actions = Actions();
+        if (allHooks)
+            EXPECT_EQ(withoutPasses(Concat({kFrameStart, kBatchStep9, kUpdate, kBatchRender, kFrameEnd})), actions);
+        EXPECT_EQ(0, std::count_if(actions.begin(), actions.end(), [](const std::string& step) {
+                      return step.compare(0, 17, "DelayedCallUpdate") == 0;
+                  }));
+        EXPECT_EQ(0u, gFrameStats.delayedCallTime);
+    }
 }
