@@ -461,7 +461,9 @@ void PlayerLoop(bool batchmode, bool performRendering)
     gPlayerServices.ProceduralMaterialUpdate();
     gPlayerServices.RenderManagerUpdateAllRenderers();
     CALL_PLAYER_LOOP_HOOK(UpdateEnlightenRuntimeManager);
-    if (performRendering && gPlayerServices.IsGfxDeviceValid())
+    // Without a skinned mesh to prepare (every batch-mode frame without a
+    // device) the pass would return at once: it is neither run nor timed.
+    if (performRendering && gPlayerServices.IsGfxDeviceValid() && gPlayerServices.SkinnedMeshesToUpdate())
     {
         TimedSection timed(gFrameStats.skinningTime);
         gPlayerServices.UpdateSkinnedMeshes();

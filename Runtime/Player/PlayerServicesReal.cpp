@@ -696,6 +696,11 @@ void Real_UpdateSkinnedMeshes()
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
 }
 
+bool Real_SkinnedMeshesToUpdate()
+{
+    return SkinnedMeshRenderer::HasSkinnedMeshesToUpdate(SkinnedMeshRenderer::kUpdateNonCloth);
+}
+
 void Real_RenderManagerBatchModeUpdate()
 {
     GetRenderManager().BatchModeUpdate();

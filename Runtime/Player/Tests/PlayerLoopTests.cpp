@@ -51,7 +51,7 @@ const Strings kQueries = {
     "StepFixedTime", "GetTextFieldInput", "UsesOnMouseEvents", "GetInputMouseX", "GetInputMouseY",
     "ScreenManagerWidth", "ScreenManagerHeight", "IsGfxInsideFrame", "GetDisplayCount", "IsDisplayActive",
     "GfxGetSRGBWrite", "IsStereoscopic", "ShouldBlitToScreen", "SetRequestedResolution",
-    "DelayedCallsQueued",
+    "DelayedCallsQueued", "SkinnedMeshesToUpdate",
 };
 
 Strings Actions()
@@ -719,5 +719,29 @@ TEST_F(PlayerLoopTest, AFrameWithNoDelayedCallQueuedRunsNoPass)
                       return step.compare(0, 17, "DelayedCallUpdate") == 0;
                   }));
         EXPECT_EQ(0u, gFrameStats.delayedCallTime);
+    }
+}
+
+// The skinning pass runs, timed into its own statistic, only when a skinned
+// mesh waits for it; without one neither it nor its clock reads happen.
+TEST_F(PlayerLoopTest, TheSkinningPassRunsOnlyWithASkinnedMeshToPrepare)
+{
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    static bool toUpdate;
+    s.SkinnedMeshesToUpdate = [] { return toUpdate; };
+    s.UpdateSkinnedMeshes = [] { SpinIf("UpdateSkinnedMeshes"); };
+    for (bool meshes : {true, false})
+    {
+        toUpdate = meshes;
+        Calls().clear();
+        std::memset(&gFrameStats, 0, sizeof(gFrameStats));
+        s_FixedSteps = 0;
+        s_SpinningStep = "UpdateSkinnedMeshes";
+        PlayerLoop(true, true);
+        s_SpinningStep.clear();
+        const Strings actions = Actions();
+        EXPECT_EQ(meshes ? 1 : 0, std::count(actions.begin(), actions.end(), "UpdateSkinnedMeshes"));
+        EXPECT_EQ(meshes, gFrameStats.skinningTime >= kSpin);
+        EXPECT_LT(gFrameStats.renderTime, kSpin);
     }
 }
