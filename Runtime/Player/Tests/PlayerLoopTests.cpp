@@ -596,7 +596,9 @@ TEST_F(PlayerLoopTest, EachStepsTimeLandsInItsOwnStatistic)
             const bool runs = callsQueued || std::string(c.step).compare(0, 17, "DelayedCallUpdate") != 0;
             const std::string recorded = std::string(c.step).substr(0, std::string(c.step).find('('));
             if (!c.hook)
+            {
                 EXPECT_EQ(runs, std::find(Calls().begin(), Calls().end(), recorded) != Calls().end()) << c.step;
+            }
             for (const Field& f : fields)
             {
                 const bool expected = runs && std::find_if(c.in.begin(), c.in.end(), [&](const char* name) {
@@ -714,7 +716,9 @@ TEST_F(PlayerLoopTest, AFrameWithNoDelayedCallQueuedRunsNoPass)
         PlayerLoop(true, true);
         const Strings actions = Actions();
         if (allHooks)
+        {
             EXPECT_EQ(withoutPasses(Concat({kFrameStart, kBatchStep9, kUpdate, kBatchRender, kFrameEnd})), actions);
+        }
         EXPECT_EQ(0, std::count_if(actions.begin(), actions.end(), [](const std::string& step) {
                       return step.compare(0, 17, "DelayedCallUpdate") == 0;
                   }));
