@@ -146,6 +146,9 @@ public:
     /// The frame's pass over the active list; output (optional) receives the
     /// renderers a record was prepared for, in list order.
     static void UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<SkinnedMeshRenderer*>* output);
+    /// Whether the pass of that type would prepare anything (false: it
+    /// returns at once).
+    static bool HasSkinnedMeshesToUpdate(UpdateType type);
     /// Completes the pending skinning job.
     void EndCurrentSkinningInstance();
     /// The bones' world matrices; false when none resolves.

@@ -527,12 +527,17 @@ bool SkinnedMeshRenderer::SkinMeshImmediate()
     return true;
 }
 
+bool SkinnedMeshRenderer::HasSkinnedMeshesToUpdate(UpdateType type)
+{
+    return (type == kUpdateCloth || IsGfxDevice()) && !gActiveSkinnedMeshes.empty();
+}
+
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<SkinnedMeshRenderer*>* output)
 {
     if (output != nullptr)
         output->clear();
     const bool cloth = type == kUpdateCloth;
-    if ((!cloth && !IsGfxDevice()) || gActiveSkinnedMeshes.empty())
+    if (!HasSkinnedMeshesToUpdate(type))
         return;
     const int flags = cloth ? kPrepareToCPUVertices : kPrepareAllowDeviceSkinning;
     size_t listed = 0;

@@ -32,7 +32,11 @@ class TimedSection
 {
 public:
     explicit TimedSection(uint64_t& field) : m_Field(&field), m_Start(GetTimestamp()) {}
-    ~TimedSection() { *m_Field += GetTimestamp() - m_Start; }
+    ~TimedSection()
+    {
+        if (m_Field != nullptr)
+            *m_Field += GetTimestamp() - m_Start;
+    }
 
     void Next(uint64_t& field)
     {
@@ -52,10 +56,17 @@ public:
             Next(field);
             return;
         }
-        *m_Field += GetTimestamp() - m_Start;
+        End();
         hook();
         m_Field = &field;
         m_Start = GetTimestamp();
+    }
+
+    /// Ends the section before its scope does; nothing more is timed.
+    void End()
+    {
+        *m_Field += GetTimestamp() - m_Start;
+        m_Field = nullptr;
     }
 
 private:
@@ -63,17 +74,42 @@ private:
     uint64_t m_Start;
 };
 
+// A pass of the delayed calls, timed. With no call queued (most frames) the
+// pass would run nothing: it is neither run nor timed, and saves its two
+// clock reads. The question is asked right before the pass, so a call queued
+// by any earlier step of the frame is still run by it.
 void RunDelayedCalls(int modeMask)
 {
+    if (!gPlayerServices.DelayedCallsQueued())
+        return;
     TimedSection timed(gFrameStats.delayedCallTime);
     gPlayerServices.DelayedCallUpdate(modeMask);
 }
 
-// The delayed calls that follow a timed section at once.
+// The delayed calls that follow a timed section at once; with none queued the
+// section goes on.
 void RunDelayedCallsNext(TimedSection& timed, int modeMask)
 {
+    if (!gPlayerServices.DelayedCallsQueued())
+        return;
     timed.Next(gFrameStats.delayedCallTime);
     gPlayerServices.DelayedCallUpdate(modeMask);
+}
+
+// The delayed calls that follow a timed section across an untimed hook. With
+// the hook absent the section ends where the pass begins (one clock read);
+// with it present the hook's time goes to neither. With no call queued the
+// section ends, and with the hook absent its end is the scope's.
+void RunDelayedCallsAround(TimedSection& timed, void (*hook)(), int modeMask)
+{
+    if (hook == nullptr)
+    {
+        RunDelayedCallsNext(timed, modeMask);
+        return;
+    }
+    timed.End();
+    hook();
+    RunDelayedCalls(modeMask);
 }
 
 // The present step; the statistics are cleared only for a full present. A
@@ -122,8 +158,7 @@ void RunFixedSteps(bool playing)
             timed.NextAround(gPlayerLoopCallbacks.VRFixedUpdate, gFrameStats.fixedPhysicsTime);
             CALL_PLAYER_LOOP_HOOK(PhysicsFixedUpdate);
             CALL_PLAYER_LOOP_HOOK(Physics2DFixedUpdate);
-            timed.NextAround(gPlayerLoopCallbacks.DirectorFixedUpdatePostPhysics, gFrameStats.delayedCallTime);
-            gPlayerServices.DelayedCallUpdate(kDelayedFixedFrame);
+            RunDelayedCallsAround(timed, gPlayerLoopCallbacks.DirectorFixedUpdatePostPhysics, kDelayedFixedFrame);
         }
         ++count;
     }
@@ -426,7 +461,9 @@ void PlayerLoop(bool batchmode, bool performRendering)
     gPlayerServices.ProceduralMaterialUpdate();
     gPlayerServices.RenderManagerUpdateAllRenderers();
     CALL_PLAYER_LOOP_HOOK(UpdateEnlightenRuntimeManager);
-    if (performRendering && gPlayerServices.IsGfxDeviceValid())
+    // Without a skinned mesh to prepare (every batch-mode frame without a
+    // device) the pass would return at once: it is neither run nor timed.
+    if (performRendering && gPlayerServices.IsGfxDeviceValid() && gPlayerServices.SkinnedMeshesToUpdate())
     {
         TimedSection timed(gFrameStats.skinningTime);
         gPlayerServices.UpdateSkinnedMeshes();

@@ -362,6 +362,11 @@ void Real_DelayedCallUpdate(int modeMask)
     GetDelayedCallManager().Update(modeMask);
 }
 
+bool Real_DelayedCallsQueued()
+{
+    return GetDelayedCallManager().GetCallCount() != 0;
+}
+
 void Real_ExecuteMessageLoopJobs()
 {
     if (MessageLoop* loop = GetMessageLoopPtr())
@@ -689,6 +694,11 @@ void Real_RenderManagerUpdateAllRenderers()
 void Real_UpdateSkinnedMeshes()
 {
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+}
+
+bool Real_SkinnedMeshesToUpdate()
+{
+    return SkinnedMeshRenderer::HasSkinnedMeshesToUpdate(SkinnedMeshRenderer::kUpdateNonCloth);
 }
 
 void Real_RenderManagerBatchModeUpdate()

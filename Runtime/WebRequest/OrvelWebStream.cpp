@@ -1,5 +1,6 @@
 #include "Runtime/WebRequest/OrvelWebStream.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -28,6 +29,9 @@ Mutex& StreamsMutex()
 }
 
 StreamList* gStreamList = nullptr;
+// The streams in gStreamList, changed under the streams' lock: the per-frame
+// update reads it first and takes the lock only when a stream is listed.
+std::atomic<size_t> gListedStreams{0};
 OrvelWebStream* gCurrentStream = nullptr;
 
 RegisterRuntimeInitializeAndCleanup s_OrvelWebStreamCallbacks(&InitializeOrvelWebStreams, &CleanupOrvelWebStreams, 0);
@@ -64,6 +68,7 @@ OrvelWebStream::OrvelWebStream(const std::string& url, const Hash128& version, u
             gStreamList->first = this;
         gStreamList->last = this;
         m_Listed = true;
+        gListedStreams.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -87,6 +92,7 @@ void OrvelWebStream::Unlink()
     m_Previous = nullptr;
     m_Next = nullptr;
     m_Listed = false;
+    gListedStreams.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void OrvelWebStream::Retain()
@@ -173,6 +179,10 @@ void OrvelWebStream::UpdateProgress()
 
 void OrvelWebStream::UpdateAllOrvelWebStreams()
 {
+    // A stream listed after this read is updated at the next call, as one
+    // listed after the lock below would be.
+    if (gListedStreams.load(std::memory_order_acquire) == 0)
+        return;
     Mutex::AutoLock lock(StreamsMutex());
     if (gStreamList == nullptr)
         return;
@@ -262,6 +272,7 @@ void CleanupOrvelWebStreams(void*)
     }
     ORVEL_DELETE(gStreamList, kMemFile);
     gStreamList = nullptr;
+    gListedStreams.store(0, std::memory_order_relaxed);
 }
 
 size_t GetListedOrvelWebStreamCount()

@@ -73,11 +73,16 @@ void BackgroundJobQueue::ScheduleMainThreadJob(JobFunc function, void* userData)
     Mutex::AutoLock lock(m_Mutex);
     MainThreadJob job = { function, userData };
     m_MainThreadJobs.push_back(job);
+    m_MainThreadJobCount.store(m_MainThreadJobs.size(), std::memory_order_release);
 }
 
 void BackgroundJobQueue::ExecuteMainThreadJobs()
 {
     if (!m_Initialized)
+        return;
+    // A job queued after this read runs at the next call, as one queued
+    // after the lock below would.
+    if (m_MainThreadJobCount.load(std::memory_order_acquire) == 0)
         return;
     dynamic_array<MainThreadJob> jobs(kMemJobScheduler);
     {
@@ -86,6 +91,7 @@ void BackgroundJobQueue::ExecuteMainThreadJobs()
             return;
         jobs = std::move(m_MainThreadJobs);
         m_MainThreadJobs = dynamic_array<MainThreadJob>(kMemJobScheduler);
+        m_MainThreadJobCount.store(0, std::memory_order_relaxed);
     }
     for (const MainThreadJob& job : jobs)
         job.function(job.userData);

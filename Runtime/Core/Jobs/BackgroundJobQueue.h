@@ -4,6 +4,9 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
+#include <atomic>
+#include <cstddef>
+
 /// Runs long work on a job queue of its own (one low-priority worker per
 /// logical processor, apart from the main job system) and collects callbacks
 /// that must run on the main thread afterwards.
@@ -43,6 +46,10 @@ private:
 
     JobQueue* m_Queue;
     dynamic_array<MainThreadJob> m_MainThreadJobs;
+    /// The size of m_MainThreadJobs, written under the lock: the main thread
+    /// reads it first and takes the lock only when a job is queued (most
+    /// frames queue none).
+    std::atomic<size_t> m_MainThreadJobCount{0};
     Mutex m_Mutex;
     bool m_Initialized;
 };

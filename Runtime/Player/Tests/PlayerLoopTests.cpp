@@ -51,6 +51,7 @@ const Strings kQueries = {
     "StepFixedTime", "GetTextFieldInput", "UsesOnMouseEvents", "GetInputMouseX", "GetInputMouseY",
     "ScreenManagerWidth", "ScreenManagerHeight", "IsGfxInsideFrame", "GetDisplayCount", "IsDisplayActive",
     "GfxGetSRGBWrite", "IsStereoscopic", "ShouldBlitToScreen", "SetRequestedResolution",
+    "DelayedCallsQueued", "SkinnedMeshesToUpdate",
 };
 
 Strings Actions()
@@ -563,9 +564,13 @@ TEST_F(PlayerLoopTest, EachStepsTimeLandsInItsOwnStatistic)
         {"RenderManagerBatchModeUpdate", false, {"renderTime"}},
         {"DelayedCallUpdate(32)", false, {"delayedCallTime", "renderTime"}},
     };
+    static bool queued;
+    s.DelayedCallsQueued = [] { return queued; };
+    for (bool callsQueued : {true, false})
     for (bool allHooks : {false, true})
         for (const auto& c : cases)
         {
+            queued = callsQueued;
             gPlayerLoopCallbacks = PlayerLoopCallbacks();
             if (allHooks)
                 InstallRecordingHooks();
@@ -582,17 +587,165 @@ TEST_F(PlayerLoopTest, EachStepsTimeLandsInItsOwnStatistic)
             else if (c.hook && std::string(c.step) == "DirectorUpdateAnimationBegin")
                 gPlayerLoopCallbacks.DirectorUpdateAnimationBegin = [] { SpinIf("DirectorUpdateAnimationBegin"); };
             std::memset(&gFrameStats, 0, sizeof(gFrameStats));
+            Calls().clear();
             s_FixedSteps = 1;
             s_SpinningStep = c.step;
             PlayerLoop(true, true);
             s_SpinningStep.clear();
+            // With nothing queued a delayed-call pass does not run at all.
+            const bool runs = callsQueued || std::string(c.step).compare(0, 17, "DelayedCallUpdate") != 0;
+            const std::string recorded = std::string(c.step).substr(0, std::string(c.step).find('('));
+            if (!c.hook)
+            {
+                EXPECT_EQ(runs, std::find(Calls().begin(), Calls().end(), recorded) != Calls().end()) << c.step;
+            }
             for (const Field& f : fields)
             {
-                const bool expected = std::find_if(c.in.begin(), c.in.end(), [&](const char* name) {
-                                          return std::string(name) == f.name;
-                                      }) != c.in.end();
+                const bool expected = runs && std::find_if(c.in.begin(), c.in.end(), [&](const char* name) {
+                                                  return std::string(name) == f.name;
+                                              }) != c.in.end();
                 EXPECT_EQ(expected, gFrameStats.*(f.field) >= kSpin)
-                    << c.step << " in " << f.name << (allHooks ? " (all hooks)" : " (no other hook)");
+                    << c.step << " in " << f.name << (allHooks ? " (all hooks)" : " (no other hook)")
+                    << (callsQueued ? "" : " (nothing queued)");
             }
         }
+}
+
+namespace
+{
+// A stand-in for the delayed-call manager: the modes of the calls queued, run
+// by the first pass whose mask shares a bit with them.
+std::vector<int> s_QueuedCalls;
+std::string s_QueuingStep;
+int s_QueuedMode = 0;
+
+void QueueIf(const std::string& step)
+{
+    if (step == s_QueuingStep)
+        s_QueuedCalls.push_back(s_QueuedMode);
+}
+
+void RunQueuedCalls(int mask)
+{
+    Annotate(std::to_string(mask));
+    for (auto it = s_QueuedCalls.begin(); it != s_QueuedCalls.end();)
+    {
+        if ((*it & mask) == 0)
+        {
+            ++it;
+            continue;
+        }
+        Calls().push_back("Ran(" + std::to_string(*it) + ")");
+        it = s_QueuedCalls.erase(it);
+    }
+}
+}
+
+// A call queued by a step of the frame runs in the first pass of its kind that
+// follows the step in the same frame, queue empty at the frame's start or not.
+TEST_F(PlayerLoopTest, ADelayedCallQueuedDuringTheFrameRunsInTheNextPassOfItsKind)
+{
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    s.InputProcess = [] { QueueIf("InputProcess"); };
+    s.FixedBehaviourUpdate = [] { QueueIf("FixedBehaviourUpdate"); };
+    s.BehaviourUpdate = [] { QueueIf("BehaviourUpdate"); };
+    s.LateBehaviourUpdate = [] { QueueIf("LateBehaviourUpdate"); };
+    s.RenderManagerBatchModeUpdate = [] { QueueIf("RenderManagerBatchModeUpdate"); };
+    s.DelayedCallUpdate = [](int mask) { RunQueuedCalls(mask); };
+    s.DelayedCallsQueued = [] { return !s_QueuedCalls.empty(); };
+    const struct
+    {
+        const char* step;
+        int mode;
+        const char* pass;  // the pass that runs it, after the step
+    } cases[] = {
+        {"InputProcess", 4, "DelayedCallUpdate(4)"},
+        {"InputProcess", 1, "DelayedCallUpdate(1)"},
+        {"InputProcess", 2, "DelayedCallUpdate(2)"},
+        {"FixedBehaviourUpdate", 1, "DelayedCallUpdate(1)"},
+        {"FixedBehaviourUpdate", 2, "DelayedCallUpdate(2)"},
+        {"BehaviourUpdate", 2, "DelayedCallUpdate(2)"},
+        {"BehaviourUpdate", 32, "DelayedCallUpdate(32)"},
+        {"LateBehaviourUpdate", 2, "DelayedCallUpdate(2)"},
+        {"LateBehaviourUpdate", 3, "DelayedCallUpdate(2)"},
+        {"RenderManagerBatchModeUpdate", 32, "DelayedCallUpdate(32)"},
+    };
+    for (bool allHooks : {false, true})
+        for (const auto& c : cases)
+        {
+            gPlayerLoopCallbacks = PlayerLoopCallbacks();
+            if (allHooks)
+                InstallRecordingHooks();
+            Calls().clear();
+            s_QueuedCalls.clear();
+            s_QueuingStep = c.step;
+            s_QueuedMode = c.mode;
+            s_FixedSteps = 1;
+            PlayerLoop(true, true);
+            s_QueuingStep.clear();
+            const std::string label = std::string(c.step) + " queuing mode " + std::to_string(c.mode);
+            EXPECT_TRUE(s_QueuedCalls.empty()) << label;
+            const Strings& calls = Calls();
+            const auto step = std::find(calls.begin(), calls.end(), c.step);
+            ASSERT_NE(calls.end(), step) << label;
+            const auto pass = std::find(step, calls.end(), c.pass);
+            ASSERT_NE(calls.end(), pass) << label;
+            ASSERT_NE(calls.end(), pass + 1) << label;
+            EXPECT_EQ("Ran(" + std::to_string(c.mode) + ")", *(pass + 1)) << label;
+        }
+}
+
+// A frame with no delayed call queued runs every other step in the same order
+// and no pass of the delayed calls; their statistic stays zero.
+TEST_F(PlayerLoopTest, AFrameWithNoDelayedCallQueuedRunsNoPass)
+{
+    RecordingPlayerServices::Injected().DelayedCallsQueued = [] { return false; };
+    const auto withoutPasses = [](Strings steps) {
+        steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                   [](const std::string& step) { return step.compare(0, 17, "DelayedCallUpdate") == 0; }),
+                    steps.end());
+        return steps;
+    };
+    for (bool allHooks : {true, false})
+    {
+        gPlayerLoopCallbacks = PlayerLoopCallbacks();
+        if (allHooks)
+            InstallRecordingHooks();
+        Calls().clear();
+        s_FixedSteps = 1;
+        PlayerLoop(true, true);
+        const Strings actions = Actions();
+        if (allHooks)
+        {
+            EXPECT_EQ(withoutPasses(Concat({kFrameStart, kBatchStep9, kUpdate, kBatchRender, kFrameEnd})), actions);
+        }
+        EXPECT_EQ(0, std::count_if(actions.begin(), actions.end(), [](const std::string& step) {
+                      return step.compare(0, 17, "DelayedCallUpdate") == 0;
+                  }));
+        EXPECT_EQ(0u, gFrameStats.delayedCallTime);
+    }
+}
+
+// The skinning pass runs, timed into its own statistic, only when a skinned
+// mesh waits for it; without one neither it nor its clock reads happen.
+TEST_F(PlayerLoopTest, TheSkinningPassRunsOnlyWithASkinnedMeshToPrepare)
+{
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    static bool toUpdate;
+    s.SkinnedMeshesToUpdate = [] { return toUpdate; };
+    s.UpdateSkinnedMeshes = [] { SpinIf("UpdateSkinnedMeshes"); };
+    for (bool meshes : {true, false})
+    {
+        toUpdate = meshes;
+        Calls().clear();
+        std::memset(&gFrameStats, 0, sizeof(gFrameStats));
+        s_FixedSteps = 0;
+        s_SpinningStep = "UpdateSkinnedMeshes";
+        PlayerLoop(true, true);
+        s_SpinningStep.clear();
+        const Strings actions = Actions();
+        EXPECT_EQ(meshes ? 1 : 0, std::count(actions.begin(), actions.end(), "UpdateSkinnedMeshes"));
+        EXPECT_EQ(meshes, gFrameStats.skinningTime >= kSpin);
+        EXPECT_LT(gFrameStats.renderTime, kSpin);
+    }
 }

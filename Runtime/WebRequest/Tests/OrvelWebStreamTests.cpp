@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -143,6 +144,34 @@ TEST_F(OrvelWebStreamTest, ReferencesAndCleanUp)
     EXPECT_FALSE(twice->IsListed());
     twice->Release();
     InitializeOrvelWebStreams();
+}
+
+// A stream made and fed on another thread is updated by the next frame's
+// update on the main thread; after a clean-up and a new start, streams made
+// again are updated as before.
+TEST_F(OrvelWebStreamTest, AStreamMadeOnAnotherThreadIsUpdatedByTheNextUpdate)
+{
+    const std::string archive = MakeArchive();
+    for (int round = 0; round < 2; ++round)
+    {
+        OrvelWebStream::UpdateAllOrvelWebStreams();
+        OrvelWebStream* stream = nullptr;
+        std::thread maker([&] {
+            stream = NewStream();
+            Feed(*stream, archive, 512, true);
+        });
+        maker.join();
+        EXPECT_FALSE(stream->IsFinished());
+        OrvelWebStream::UpdateAllOrvelWebStreams();
+        EXPECT_TRUE(stream->IsFinished()) << "round " << round;
+        EXPECT_FALSE(stream->IsListed());
+        EXPECT_EQ(0u, GetListedOrvelWebStreamCount());
+        stream->Release();
+        // A stream left listed at the clean-up.
+        NewStream();
+        CleanupOrvelWebStreams();
+        InitializeOrvelWebStreams();
+    }
 }
 
 TEST_F(OrvelWebStreamTest, CurrentStreamPointer)
