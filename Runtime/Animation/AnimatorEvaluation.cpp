@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 #include <typeinfo>
 #include <vector>
 
@@ -328,9 +330,30 @@ size_t Animator::SkipCulledJobs(const DirectorJob* jobs, const CulledJobRecord* 
 {
     // Nothing runs for a skipped job, so the epochs hold for the whole run.
     const CullingKey key = GetCullingKey();
+    // One branch a job: the record's two pointers and three epochs are compared in two vector compares (the
+    // record's Matches, as one test). With a branch per field the loop's time changed up to twofold with
+    // where the linker happened to place it.
+    static_assert(sizeof(CulledJobRecord) == 32 && offsetof(CulledJobRecord, key) == 16 &&
+                      offsetof(CulledJobRecord, playable) == 8,
+                  "a record is its two pointers, then its three epochs and four bytes of padding");
+    const __m128i keyNow = _mm_setr_epi32((int)key.setUp, (int)key.culling, (int)key.input, 0);
+    // The padding's bytes always compare equal.
+    const __m128i padding = _mm_setr_epi32(0, 0, 0, -1);
     size_t i = begin;
-    while (i < count && records[i].Matches(jobs[i], key))
-        ++i;
+    for (; i < count; ++i)
+    {
+        const char* record = reinterpret_cast<const char*>(records + i);
+        const __m128i jobPointers =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&jobs[i].player)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&jobs[i].playable)));
+        const __m128i pointers =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(record)), jobPointers);
+        const __m128i epochs =
+            _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(record + 16)), keyNow),
+                         padding);
+        if (_mm_movemask_epi8(_mm_and_si128(pointers, epochs)) != 0xFFFF)
+            break;
+    }
     return i;
 }
 

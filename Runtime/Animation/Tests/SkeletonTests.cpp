@@ -385,6 +385,30 @@ TEST(KinetraMathApproximations, TheNearestIntegerIsNearbyintsInTheDefaultRoundin
     EXPECT_EQ(-INFINITY, math::nearestInteger(-INFINITY));
 }
 
+// The clip values' positions, scales and Euler angles are three curve values
+// and a fourth lane: loaded at once, they keep every float's bits (signed
+// zeros, subnormals, infinities, NaN payloads), also the last three of a
+// buffer.
+TEST(KinetraMathApproximations, ThreeFloatsLoadIntoTheLanesWithTheirBits)
+{
+    const float nan = math::BitsToFloat(0x7FC01234u);
+    const float cases[][3] = {{0.0f, -0.0f, 0.0f},          {1.0f, -2.5f, 3.25f},      {1e-40f, -1e-45f, 3e38f},
+                              {INFINITY, -INFINITY, nan},    {nan, 0.5f, -0.0f},        {-1e30f, 7.0f, 1.17549435e-38f}};
+    for (const auto& c : cases)
+    {
+        // Each case alone at the end of its own buffer.
+        std::vector<float> buffer(c, c + 3);
+        for (float w : {0.0f, 1.0f})
+        {
+            const _float4 loaded = math::loadFloat3(buffer.data(), w);
+            const float expected[4] = {c[0], c[1], c[2], w};
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(math::FloatToBits(expected[lane]), math::FloatToBits(loaded[lane]))
+                    << c[0] << " " << c[1] << " " << c[2] << " lane " << lane;
+        }
+    }
+}
+
 TEST(KinetraIK, AdjustLengthStretchesTowardsTheGoal)
 {
     Chain chain;

@@ -186,7 +186,7 @@ void ValuesFromClip(const ValueArray& defaultValues, const ClipMuscleConstant& c
             continue;
         }
         CheckCurve(p, 3, curveCount);
-        values.m_PositionValues[i] = _float4(v[p], v[p + 1], v[p + 2], 0);
+        values.m_PositionValues[i] = math::loadFloat3(v + p, 0.0f);
         valuesMask.m_PositionValues[i] = true;
     }
     for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
@@ -207,7 +207,7 @@ void ValuesFromClip(const ValueArray& defaultValues, const ClipMuscleConstant& c
         else
         {
             CheckCurve(e, 3, curveCount);
-            const _float4 euler = _float4(v[e], v[e + 1], v[e + 2], 0) * 0.017453292f;
+            const _float4 euler = math::loadFloat3(v + e, 0.0f) * 0.017453292f;
             values.m_QuaternionValues[i] = math::eulerToQuat(euler, bindings.m_RotationOrder[i]);
         }
         valuesMask.m_QuaternionValues[i] = true;
@@ -222,7 +222,7 @@ void ValuesFromClip(const ValueArray& defaultValues, const ClipMuscleConstant& c
             continue;
         }
         CheckCurve(s, 3, curveCount);
-        values.m_ScaleValues[i] = _float4(v[s], v[s + 1], v[s + 2], 1);
+        values.m_ScaleValues[i] = math::loadFloat3(v + s, 1.0f);
         valuesMask.m_ScaleValues[i] = true;
     }
     for (uint32_t i = 0; i < values.m_FloatCount; ++i)

@@ -245,6 +245,17 @@ constexpr _float4 kRotationOrderLUT[12] = {
 };
 
 
+/// (p[0], p[1], p[2], w) with the three floats' bits as they are, loaded into the lanes at once. (Built from
+/// the floats one by one, the vector is put together on the stack by two 8-byte stores and read back as one
+/// 16-byte load, which the processor cannot forward from them: the load waits until both have left the store
+/// buffer.)
+inline _float4 loadFloat3(const float* p, float w)
+{
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    const __m128 zw = _mm_unpacklo_ps(_mm_load_ss(p + 2), _mm_set_ss(w));
+    return _float4(_mm_movelh_ps(xy, zw));
+}
+
 /// The integer nearest to t, ties to even: std::nearbyint in the default rounding mode, without its library
 /// call (and the spills around it in the callers' loops). Below 2^23 the sum with 2^23 rounds |t| to an
 /// integer and the difference is exact; from 2^23 on every float is an integer (NaN and infinities stay).
