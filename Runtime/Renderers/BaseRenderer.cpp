@@ -32,12 +32,12 @@ BaseRenderer::BaseRenderer(RendererType type)
     , m_ReceiveShadows(1)
     , m_IsVisibleInScene(false)
     , m_ReflectionProbeUsage(0)
-    , m_TransformDirty(true)
-    , m_BoundsDirty(true)
-    , m_SortingKey(0x80008000u)
     , m_CustomProperties(nullptr)
     , m_UseLightProbes(0)
     , m_LightProbeIndex(-1)
+    , m_SortingKey(0x80008000u)
+    , m_TransformDirty(true)
+    , m_BoundsDirty(true)
 {
 }
 

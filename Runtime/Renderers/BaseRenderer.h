@@ -110,19 +110,23 @@ public:
     uint8_t m_ReceiveShadows;
     bool m_IsVisibleInScene;
     int32_t m_ReflectionProbeUsage;
-    bool m_TransformDirty;
-    bool m_BoundsDirty;
     TransformInfo m_TransformInfo;
     // Fields are ordered to leave no padding: the scene holds one renderer
     // per drawn object.
-    /// High half: sorting layer value + 0x8000; low half: sorting order + 0x8000.
-    uint32_t m_SortingKey;
     /// Per-renderer shader property overrides; the renderer holds one reference.
     ShaderPropertySheet* m_CustomProperties;
     int32_t m_UseLightProbes;
     /// Mode 1: the tetrahedron the last probe search ended in; mode 2: the combined probe.
     int32_t m_LightProbeIndex;
     PPtr<Transform> m_ProbeAnchor;
+    /// High half: sorting layer value + 0x8000; low half: sorting order + 0x8000.
+    uint32_t m_SortingKey;
+    // Last, at a 16-byte boundary of the renderer, beside what a derived
+    // renderer keeps in the base's tail (the scene handle and the local-bounds
+    // flags): a move of the transform reads and writes only these bytes, so
+    // they share one block of 16 and never span two cache lines.
+    bool m_TransformDirty;
+    bool m_BoundsDirty;
 
 private:
     void RefreshIfDirty();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
 
@@ -261,6 +262,42 @@ TEST_F(RendererSceneTest, BadHandlesAndPlaceholdersAtTheEnd)
     a.NotifySceneHandleChange(-1);
     EXPECT_EQ(nullptr, scene.GetRendererNode(0).renderer) << "no dangling renderer in the freed slot";
     EXPECT_EQ(2u, scene.GetNodeCount());
+}
+
+namespace
+{
+/// Names the fields a move of the transform reads and writes, for the layout test below.
+struct RendererMoveFields : Renderer
+{
+    static const char* TransformDirty(const Renderer& r) { return Address(r, &RendererMoveFields::m_TransformDirty); }
+    static const char* SceneHandle(const Renderer& r) { return Address(r, &RendererMoveFields::m_SceneHandle); }
+    static const char* IgnoreTransform(const Renderer& r)
+    {
+        return Address(r, &RendererMoveFields::m_LocalBoundsIgnoreTransform);
+    }
+    static const char* MayBeStale(const Renderer& r) { return Address(r, &RendererMoveFields::m_LocalBoundsMayBeStale); }
+
+private:
+    template<class Owner, class Field>
+    static const char* Address(const Renderer& r, Field Owner::*field)
+    {
+        return reinterpret_cast<const char*>(&(static_cast<const Owner&>(r).*field));
+    }
+};
+}
+
+// Over thousands of moved renderers each in memory of its own, what a move's
+// handler reads and writes (the transform-dirty flag, the scene handle, the
+// local-bounds flags) is one 16-byte block of the renderer, so one cache line.
+TEST_F(RendererSceneTest, AMoveTouchesOneSixteenByteBlockOfTheRenderer)
+{
+    Renderer& renderer = NewRendererInScene();
+    ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(&renderer) % 16);
+    const uintptr_t block = reinterpret_cast<uintptr_t>(RendererMoveFields::TransformDirty(renderer)) / 16;
+    EXPECT_EQ(block, reinterpret_cast<uintptr_t>(RendererMoveFields::SceneHandle(renderer)) / 16);
+    EXPECT_EQ(block, (reinterpret_cast<uintptr_t>(RendererMoveFields::SceneHandle(renderer)) + 3) / 16);
+    EXPECT_EQ(block, reinterpret_cast<uintptr_t>(RendererMoveFields::IgnoreTransform(renderer)) / 16);
+    EXPECT_EQ(block, reinterpret_cast<uintptr_t>(RendererMoveFields::MayBeStale(renderer)) / 16);
 }
 
 TEST(RendererSortingKeyTest, KeysOrderLayerThenOrder)
