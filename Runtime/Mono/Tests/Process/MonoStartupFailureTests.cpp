@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 
@@ -43,4 +52,101 @@ TEST(ScriptingRuntimeStartFailure, ReturnsFalseAndRegistersNothing)
     sigaction(SIGBUS, nullptr, &current);
     EXPECT_EQ(&HandleSignal, current.sa_sigaction);
     SetInternalCallObserver(nullptr);
+}
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+// A folder of its own holding only the class library, damaged by damage. Its
+// name is fixed: the death test's child process makes the same folder again.
+std::string DamagedClassLibraryFolder(const char* name, void (*damage)(std::string&))
+{
+    const std::string folder = ::testing::TempDir() + "damaged-class-library-" + name;
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+        return std::string();
+    std::string bytes = ReadFile(ORVEL_MANAGED_FIXTURE_DIR "/Managed/mscorlib.dll");
+    damage(bytes);
+    WriteFile(folder + "/mscorlib.dll", bytes);
+    return folder;
+}
+
+void Halve(std::string& bytes)
+{
+    bytes.resize(bytes.size() / 2);
+}
+
+void Empty(std::string& bytes)
+{
+    bytes.clear();
+}
+
+// The metadata root's signature ("BSJB") with one bit flipped.
+void FlipMetadataSignature(std::string& bytes)
+{
+    const std::string::size_type at = bytes.find("BSJB");
+    if (at != std::string::npos)
+        bytes[at] ^= 0x10;
+}
+
+// The text as an extended regular expression that matches it alone.
+std::string Literal(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text)
+    {
+        if (std::strchr("\\.^$|()[]{}*+?", c) != nullptr)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+void StartOnTheDamagedClassLibrary(const std::string& folder)
+{
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the console is standard output
+    SetRootDomainCreator(nullptr);
+    const bool started = InitializeMonoFromMain({folder}, ORVEL_MANAGED_FIXTURE_DIR "/etc", 0, nullptr);
+    std::fflush(nullptr);
+    std::_Exit(started ? 0 : 1);
+}
+}
+
+// A damaged class library is refused before the runtime reads it: the line
+// naming the file and what is wrong is the last the process writes, and it
+// ends with status 1.
+TEST(ScriptingRuntimeStartFailure, ADamagedClassLibraryIsRefusedWithItsDamage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char* name;
+        void (*damage)(std::string&);
+    } cases[] = {{"halved", &Halve}, {"emptied", &Empty}, {"metadata-signature", &FlipMetadataSignature}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = DamagedClassLibraryFolder(c.name, c.damage);
+        ASSERT_NE("", folder);
+        const std::string library = folder + "/mscorlib.dll";
+        const std::string bytes = ReadFile(library);
+        const std::string damage = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_NE("", damage);
+        const std::string line =
+            "The class library \"" + library + "\" cannot be used: the file is damaged: " + damage + ".\n";
+        EXPECT_EXIT(StartOnTheDamagedClassLibrary(folder), ::testing::ExitedWithCode(1),
+                    Literal(line) + "$");
+        std::remove(library.c_str());
+        rmdir(folder.c_str());
+    }
 }
