@@ -116,11 +116,10 @@ std::future<ClassLibraryImageVerdict> StartClassLibraryImageCheck(const std::str
     }
 }
 
-// Refuses a class library whose headers are damaged: the runtime reads it at
-// its start and would crash on it. A missing one the runtime reports itself.
-bool CheckClassLibrary(const std::string& assemblyDir, std::future<ClassLibraryImageVerdict>& imageCheck)
+// Refuses a start without the assembly folder or the class library: the
+// runtime would abort without its class library.
+bool ClassLibraryPresent(const std::string& assemblyDir)
 {
-    ClassLibraryImageVerdict verdict = imageCheck.get();
     if (!IsDirectoryCreated(assemblyDir))
     {
         printf_console("The assembly folder \"%s\" is missing: the game's assemblies and the class library cannot be "
@@ -134,6 +133,15 @@ bool CheckClassLibrary(const std::string& assemblyDir, std::future<ClassLibraryI
         printf_console("The class library \"%s\" is missing.\n", path.c_str());
         return false;
     }
+    return true;
+}
+
+// Refuses a class library whose image is damaged: the runtime reads it at its
+// start on trust and would crash on it.
+bool ClassLibraryImageSound(const std::string& assemblyDir, std::future<ClassLibraryImageVerdict>& imageCheck)
+{
+    ClassLibraryImageVerdict verdict = imageCheck.get();
+    const std::string path = ClassLibraryPath(assemblyDir);
     std::string damage = verdict.damage;
     if (!verdict.mapped)
     {
@@ -147,6 +155,46 @@ bool CheckClassLibrary(const std::string& assemblyDir, std::future<ClassLibraryI
     printf_console("The class library \"%s\" cannot be used: the file is damaged: %s.\n", path.c_str(),
                    damage.c_str());
     return false;
+}
+
+// The class library's verdict is awaited where the runtime first asks for an
+// assembly, which is the class library, inside the root domain's creation:
+// the runtime's own start (its collector, marker threads and memory map, 2-3
+// ms) runs beside the check instead of after it. A root domain made without
+// asking (a replaced creator) has it awaited after its creation.
+struct ClassLibraryGate
+{
+    const std::string* assemblyDir = nullptr;
+    std::future<ClassLibraryImageVerdict>* imageCheck = nullptr;
+    std::atomic<bool> pending{false};
+};
+ClassLibraryGate gClassLibraryGate;
+
+// True when no verdict is pending or the class library is sound.
+bool TakeClassLibraryVerdict()
+{
+    if (!gClassLibraryGate.pending.exchange(false, std::memory_order_acq_rel))
+        return true;
+    return ClassLibraryImageSound(*gClassLibraryGate.assemblyDir, *gClassLibraryGate.imageCheck);
+}
+
+// The runtime cannot go back from a half-made root domain, and aborts when
+// its class library is not loaded: a refusal ends the process here, through
+// the caller's hook (which writes what a failed start writes), without
+// running anything more inside the runtime.
+[[noreturn]] void EndRefusedStart()
+{
+    if (GetScriptingStartupHooks().endFailedStart != nullptr)
+        GetScriptingStartupHooks().endFailedStart();
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+MonoAssembly* AwaitClassLibraryVerdict(MonoAssemblyName*, char**, void*)
+{
+    if (!TakeClassLibraryVerdict())
+        EndRefusedStart();
+    return nullptr; // the runtime loads the assembly itself
 }
 
 void LogRuntimeError(const std::string& message)
@@ -275,15 +323,24 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         sDebugInformation = true;
     }
 
-    if (!CheckClassLibrary(assemblyDir, classLibraryCheck))
+    if (!ClassLibraryPresent(assemblyDir))
         return false;
+    static bool sPreloadHook = false;
+    if (!sPreloadHook)
+    {
+        mono_install_assembly_preload_hook(&AwaitClassLibraryVerdict, nullptr);
+        sPreloadHook = true;
+    }
+    gClassLibraryGate.assemblyDir = &assemblyDir;
+    gClassLibraryGate.imageCheck = &classLibraryCheck;
+    gClassLibraryGate.pending.store(true, std::memory_order_release);
     MonoDomain* domain = nullptr;
     {
         const std::string classLibrary = ClassLibraryPath(assemblyDir);
         AssemblyBeingLoaded loading(classLibrary.c_str());
         domain = gRootDomainCreator("Orvel Root Domain", kRuntimeVersion);
     }
-    if (domain == nullptr)
+    if (!TakeClassLibraryVerdict() || domain == nullptr)
         return false;
     mono_thread_set_main(mono_thread_current());
     // The runtime's List<T> may differ from the layout the bindings assume.

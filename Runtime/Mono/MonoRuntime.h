@@ -27,7 +27,11 @@ void StoreGlobalMonoPaths(const std::vector<std::string>& paths);
 
 /// Starts the runtime: Mono paths (at least one; the first is the runtime's
 /// assembly directory), the folder of the runtime configuration, the command
-/// line (argv may be null). False when the root domain could not be created.
+/// line (argv may be null). False when the root domain could not be created
+/// or the assembly folder or class library is missing. A damaged class
+/// library is refused with a line naming it and its damage; once the runtime
+/// has begun its start, the process then ends through endFailedStart of the
+/// start-up hooks instead of returning.
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
                             const char** argv, bool flag = false);
 /// The call that creates the root domain (the runtime's JIT start-up by
@@ -53,6 +57,11 @@ struct ScriptingStartupHooks
     /// Finds and loads the named native plug-in; the resolved path, the name
     /// itself when nothing was found (default: the name itself).
     const char* (*findAndLoadPlugin)(const char* name) = nullptr;
+    /// Ends the process when the start is refused from inside the runtime's
+    /// own start (its class library found damaged once the runtime asked for
+    /// it, after the line saying so): writes what a failed start writes and
+    /// ends the process without running anything more (default: status 1).
+    void (*endFailedStart)() = nullptr;
 };
 /// The installed hooks; all null until something installs them.
 ScriptingStartupHooks& GetScriptingStartupHooks();

@@ -150,3 +150,36 @@ TEST(ScriptingRuntimeStartFailure, ADamagedClassLibraryIsRefusedWithItsDamage)
         rmdir(folder.c_str());
     }
 }
+
+namespace
+{
+void EndAsTheCallerDoes()
+{
+    std::fputs("the caller's failed start\n", stdout);
+    std::fflush(nullptr);
+    _exit(3);
+}
+
+void StartThroughTheCallersHook(const std::string& folder)
+{
+    GetScriptingStartupHooks().endFailedStart = &EndAsTheCallerDoes;
+    StartOnTheDamagedClassLibrary(folder);
+}
+}
+
+// The refusal comes from inside the runtime's own start, which cannot be
+// undone: the process ends there through the caller's hook, after the line
+// naming the damage, and nothing of the runtime's start runs on.
+TEST(ScriptingRuntimeStartFailure, ARefusalInsideTheRuntimesStartEndsThroughTheCallersHook)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = DamagedClassLibraryFolder("hooked", &FlipMetadataSignature);
+    ASSERT_NE("", folder);
+    const std::string library = folder + "/mscorlib.dll";
+    const std::string line = "The class library \"" + library +
+                             "\" cannot be used: the file is damaged: its metadata has no valid signature.\n";
+    EXPECT_EXIT(StartThroughTheCallersHook(folder), ::testing::ExitedWithCode(3),
+                Literal(line + "the caller's failed start\n") + "$");
+    std::remove(library.c_str());
+    rmdir(folder.c_str());
+}
