@@ -265,6 +265,36 @@ void StoreGlobalMonoPaths(const std::vector<std::string>& paths)
 
 // Start-up and shut-down.
 
+namespace
+{
+// A check started ahead of the runtime's start, and the folder it is for.
+struct ClassLibraryCheckAhead
+{
+    std::string assemblyDir;
+    std::future<ClassLibraryImageVerdict> verdict;
+};
+ClassLibraryCheckAhead gClassLibraryCheckAhead;
+
+// The check for the folder: the one started ahead when it is for the same
+// folder, else a new one.
+std::future<ClassLibraryImageVerdict> TakeClassLibraryImageCheck(const std::string& assemblyDir)
+{
+    if (gClassLibraryCheckAhead.verdict.valid() && gClassLibraryCheckAhead.assemblyDir == assemblyDir)
+        return std::move(gClassLibraryCheckAhead.verdict);
+    return StartClassLibraryImageCheck(assemblyDir);
+}
+}
+
+void StartClassLibraryCheckAhead(const std::string& assemblyFolder)
+{
+    if (gClassLibraryCheckAhead.verdict.valid())
+        return;
+    std::string assemblyDir = assemblyFolder;
+    ConvertSeparatorsToPlatform(assemblyDir);
+    gClassLibraryCheckAhead.assemblyDir = assemblyDir;
+    gClassLibraryCheckAhead.verdict = StartClassLibraryImageCheck(assemblyDir);
+}
+
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
                             const char** argv, bool /*flag*/)
 {
@@ -284,8 +314,9 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     std::string assemblyDir = monoPaths.empty() ? std::string() : monoPaths[0];
     std::string configDir = monoConfigPath;
     ConvertSeparatorsToPlatform(assemblyDir);
-    // Beside the runtime's configuration and debug layer.
-    std::future<ClassLibraryImageVerdict> classLibraryCheck = StartClassLibraryImageCheck(assemblyDir);
+    // Beside the runtime's configuration, debug layer and start, when it was
+    // not started sooner.
+    std::future<ClassLibraryImageVerdict> classLibraryCheck = TakeClassLibraryImageCheck(assemblyDir);
     ConvertSeparatorsToPlatform(configDir);
     mono_set_dirs(assemblyDir.c_str(), configDir.c_str());
 

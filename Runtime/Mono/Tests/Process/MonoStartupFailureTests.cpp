@@ -112,10 +112,23 @@ std::string Literal(const std::string& text)
     return pattern;
 }
 
-void StartOnTheDamagedClassLibrary(const std::string& folder)
+// Where the class library's check was started ahead of the runtime's start:
+// nowhere, for the folder the runtime starts from, or for another one.
+enum CheckAhead
+{
+    kNoCheckAhead,
+    kCheckAheadOfTheSameFolder,
+    kCheckAheadOfAnotherFolder
+};
+
+void StartOnTheDamagedClassLibrary(const std::string& folder, CheckAhead ahead = kNoCheckAhead)
 {
     dup2(STDERR_FILENO, STDOUT_FILENO);  // the console is standard output
     SetRootDomainCreator(nullptr);
+    if (ahead == kCheckAheadOfTheSameFolder)
+        StartClassLibraryCheckAhead(folder);
+    else if (ahead == kCheckAheadOfAnotherFolder)
+        StartClassLibraryCheckAhead(ORVEL_MANAGED_FIXTURE_DIR "/Managed");
     const bool started = InitializeMonoFromMain({folder}, ORVEL_MANAGED_FIXTURE_DIR "/etc", 0, nullptr);
     std::fflush(nullptr);
     std::_Exit(started ? 0 : 1);
@@ -124,7 +137,8 @@ void StartOnTheDamagedClassLibrary(const std::string& folder)
 
 // A damaged class library is refused before the runtime reads it: the line
 // naming the file and what is wrong is the last the process writes, and it
-// ends with status 1.
+// ends with status 1, whether its check began ahead of the start or with it
+// (or ahead for another folder, which the start does not take).
 TEST(ScriptingRuntimeStartFailure, ADamagedClassLibraryIsRefusedWithItsDamage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -144,8 +158,12 @@ TEST(ScriptingRuntimeStartFailure, ADamagedClassLibraryIsRefusedWithItsDamage)
         ASSERT_NE("", damage);
         const std::string line =
             "The class library \"" + library + "\" cannot be used: the file is damaged: " + damage + ".\n";
-        EXPECT_EXIT(StartOnTheDamagedClassLibrary(folder), ::testing::ExitedWithCode(1),
-                    Literal(line) + "$");
+        for (CheckAhead ahead : {kNoCheckAhead, kCheckAheadOfTheSameFolder, kCheckAheadOfAnotherFolder})
+        {
+            SCOPED_TRACE(ahead);
+            EXPECT_EXIT(StartOnTheDamagedClassLibrary(folder, ahead), ::testing::ExitedWithCode(1),
+                        Literal(line) + "$");
+        }
         std::remove(library.c_str());
         rmdir(folder.c_str());
     }
