@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <future>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -197,6 +198,27 @@ MonoAssembly* AwaitClassLibraryVerdict(MonoAssemblyName*, char**, void*)
     return nullptr; // the runtime loads the assembly itself
 }
 
+// The collector starts a marker thread for nearly every processor online,
+// however few of them the process may run on (a processor set given by
+// taskset or a container): those threads cannot mark in parallel beyond the
+// usable processors, and making them costs the start. The number it is to
+// use (its own variable) is set to the usable processors when they are fewer
+// than those online; one set by the user is kept.
+void LimitCollectorMarkersToUsableProcessors()
+{
+    if (getenv("GC_MARKERS") != nullptr)
+        return;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof(usable), &usable) != 0)
+        return;
+    const int count = CPU_COUNT(&usable);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (count < 1 || online < 1 || count >= online)
+        return;
+    setenv("GC_MARKERS", std::to_string(count).c_str(), 0);
+}
+
 void LogRuntimeError(const std::string& message)
 {
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
@@ -335,6 +357,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // script's empty Update. The runtime reads the choice when it starts; one
     // set in the environment by the user is kept.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
+    LimitCollectorMarkersToUsableProcessors();
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
 
     static const char* sEmptyArguments[] = {""};

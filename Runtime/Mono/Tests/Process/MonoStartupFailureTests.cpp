@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sched.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -200,4 +201,67 @@ TEST(ScriptingRuntimeStartFailure, ARefusalInsideTheRuntimesStartEndsThroughTheC
                 Literal(line + "the caller's failed start\n") + "$");
     std::remove(library.c_str());
     rmdir(folder.c_str());
+}
+
+namespace
+{
+// In the death test's child: the process may run on the first `usable` of its
+// processors (all online ones for 0), the user's marker count is markers (none
+// for null); the start sets the runtime up (its root domain refused) and the
+// marker count it left in the environment is written to standard error.
+void StartAndTellTheMarkers(int usable, const char* markers)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (usable == 0)
+    {
+        for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN); ++cpu)
+            CPU_SET(cpu, &set);
+    }
+    else
+    {
+        cpu_set_t current;
+        sched_getaffinity(0, sizeof(current), &current);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < usable; ++cpu)
+        {
+            if (CPU_ISSET(cpu, &current))
+            {
+                CPU_SET(cpu, &set);
+                ++kept;
+            }
+        }
+    }
+    if (sched_setaffinity(0, sizeof(set), &set) != 0)
+        _exit(2);
+    if (markers != nullptr)
+        setenv("GC_MARKERS", markers, 1);
+    else
+        unsetenv("GC_MARKERS");
+    SetRootDomainCreator(&RefuseDomain);
+    InitializeMonoFromMain({ORVEL_MANAGED_FIXTURE_DIR "/Managed"}, ORVEL_MANAGED_FIXTURE_DIR "/etc", 0, nullptr);
+    const char* left = getenv("GC_MARKERS");
+    std::fprintf(stderr, "markers: %s\n", left != nullptr ? left : "unset");
+    std::fflush(nullptr);
+    _exit(0);
+}
+}
+
+// The collector is given one marker per processor the process may run on when
+// those are fewer than the processors online; with every processor usable the
+// collector's own choice stands, and a count the user set is kept.
+TEST(ScriptingRuntimeStart, TheCollectorsMarkersAreAsManyAsTheUsableProcessors)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    cpu_set_t current;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(current), &current));
+    if (CPU_COUNT(&current) < 2)
+        GTEST_SKIP() << "one usable processor: no fewer can be chosen";
+    EXPECT_EXIT(StartAndTellTheMarkers(1, nullptr), ::testing::ExitedWithCode(0), "markers: 1\n$");
+    EXPECT_EXIT(StartAndTellTheMarkers(1, "3"), ::testing::ExitedWithCode(0), "markers: 3\n$");
+    // A processor set narrower than the processors online (a container's)
+    // cannot be widened: then this case says nothing.
+    if (CPU_COUNT(&current) == sysconf(_SC_NPROCESSORS_ONLN))
+    {
+        EXPECT_EXIT(StartAndTellTheMarkers(0, nullptr), ::testing::ExitedWithCode(0), "markers: unset\n$");
+    }
 }
