@@ -289,19 +289,19 @@ void StoreGlobalMonoPaths(const std::vector<std::string>& paths)
 
 namespace
 {
-// A check started ahead of the runtime's start, and the folder it is for.
+// A check started ahead of the runtime's start, and the file it checks.
 struct ClassLibraryCheckAhead
 {
-    std::string assemblyDir;
+    std::string path;
     std::future<ClassLibraryImageVerdict> verdict;
 };
 ClassLibraryCheckAhead gClassLibraryCheckAhead;
 
-// The check for the folder: the one started ahead when it is for the same
-// folder, else a new one.
+// The check for the folder: the one started ahead when it checks the file the
+// folder's class library is now, else a new one.
 std::future<ClassLibraryImageVerdict> TakeClassLibraryImageCheck(const std::string& assemblyDir)
 {
-    if (gClassLibraryCheckAhead.verdict.valid() && gClassLibraryCheckAhead.assemblyDir == assemblyDir)
+    if (gClassLibraryCheckAhead.verdict.valid() && gClassLibraryCheckAhead.path == ClassLibraryPath(assemblyDir))
         return std::move(gClassLibraryCheckAhead.verdict);
     return StartClassLibraryImageCheck(assemblyDir);
 }
@@ -309,11 +309,12 @@ std::future<ClassLibraryImageVerdict> TakeClassLibraryImageCheck(const std::stri
 
 void StartClassLibraryCheckAhead(const std::string& assemblyFolder)
 {
-    if (gClassLibraryCheckAhead.verdict.valid())
-        return;
     std::string assemblyDir = assemblyFolder;
     ConvertSeparatorsToPlatform(assemblyDir);
-    gClassLibraryCheckAhead.assemblyDir = assemblyDir;
+    // A relative folder could name another one once the current folder changes.
+    if (gClassLibraryCheckAhead.verdict.valid() || !IsAbsoluteFilePath(assemblyDir))
+        return;
+    gClassLibraryCheckAhead.path = ClassLibraryPath(assemblyDir);
     gClassLibraryCheckAhead.verdict = StartClassLibraryImageCheck(assemblyDir);
 }
 

@@ -34,11 +34,12 @@ void StoreGlobalMonoPaths(const std::vector<std::string>& paths);
 /// start-up hooks instead of returning.
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
                             const char** argv, bool flag = false);
-/// Starts the check of the class library of an assembly folder ahead of the
-/// runtime's start, on threads of its own, so that it runs beside the rest of
-/// the process's start; InitializeMonoFromMain takes its verdict when it
-/// starts from the same folder, and checks anew otherwise. Once: a second
-/// call does nothing.
+/// Starts the check of the class library of an assembly folder (an absolute
+/// path; a relative one is left to the start) ahead of the runtime's start, on
+/// threads of its own, so that it runs beside the rest of the process's
+/// start; InitializeMonoFromMain takes its verdict when the class library it
+/// starts with is the file checked, and checks anew otherwise. Once: a second
+/// call does nothing. Needs the file system started.
 void StartClassLibraryCheckAhead(const std::string& assemblyFolder);
 /// The call that creates the root domain (the runtime's JIT start-up by
 /// default); tests replace it to see the start-up fail. Null restores it.

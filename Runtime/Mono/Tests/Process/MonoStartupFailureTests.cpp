@@ -205,6 +205,43 @@ TEST(ScriptingRuntimeStartFailure, ARefusalInsideTheRuntimesStartEndsThroughTheC
 
 namespace
 {
+// In the death test's child: the check starts ahead while the folder's class
+// library is a sound one under "mono/4.5"; then a damaged one is put beside
+// the assemblies, which the runtime looks for first.
+void StartAfterTheClassLibraryMoved(const std::string& folder)
+{
+    const std::string nested = folder + "/mono/4.5";
+    mkdir((folder + "/mono").c_str(), 0755);
+    mkdir(nested.c_str(), 0755);
+    WriteFile(nested + "/mscorlib.dll", ReadFile(ORVEL_MANAGED_FIXTURE_DIR "/Managed/mscorlib.dll"));
+    std::remove((folder + "/mscorlib.dll").c_str());
+    StartClassLibraryCheckAhead(folder);
+    std::string damaged = ReadFile(ORVEL_MANAGED_FIXTURE_DIR "/Managed/mscorlib.dll");
+    FlipMetadataSignature(damaged);
+    WriteFile(folder + "/mscorlib.dll", damaged);
+    StartOnTheDamagedClassLibrary(folder);
+}
+}
+
+// The verdict of a check started ahead is taken only for the file the start
+// uses: a class library found elsewhere by then is checked itself.
+TEST(ScriptingRuntimeStartFailure, AClassLibraryOtherThanTheOneCheckedAheadIsCheckedItself)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = ::testing::TempDir() + "class-library-moved";
+    ASSERT_TRUE(mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST);
+    const std::string line = "The class library \"" + folder +
+                             "/mscorlib.dll\" cannot be used: the file is damaged: its metadata has no valid signature.\n";
+    EXPECT_EXIT(StartAfterTheClassLibraryMoved(folder), ::testing::ExitedWithCode(1), Literal(line) + "$");
+    std::remove((folder + "/mscorlib.dll").c_str());
+    std::remove((folder + "/mono/4.5/mscorlib.dll").c_str());
+    rmdir((folder + "/mono/4.5").c_str());
+    rmdir((folder + "/mono").c_str());
+    rmdir(folder.c_str());
+}
+
+namespace
+{
 // In the death test's child: the process may run on the first `usable` of its
 // processors (all online ones for 0), the user's marker count is markers (none
 // for null); the start sets the runtime up (its root domain refused) and the
