@@ -90,19 +90,20 @@ bool CheckMappedAssemblyImage(const std::string& path, std::string& damage)
     return checked;
 }
 
-// The check of the class library's image where it lies, started before the
-// runtime's configuration is read and waited for where the class library is
-// checked: the image's verdict (mapped false when the file could not be
-// mapped) is only computed early; what it says is logged in its place.
+// The check of the class library's image (the file at path) where it lies,
+// started ahead of the runtime's start or before its configuration is read,
+// and waited for where the runtime first asks for the class library: the
+// image's verdict (mapped false when the file could not be mapped) is only
+// computed early; what it says is logged in its place.
 struct ClassLibraryImageVerdict
 {
     bool mapped = false;
     std::string damage;
 };
 
-std::future<ClassLibraryImageVerdict> StartClassLibraryImageCheck(const std::string& assemblyDir)
+std::future<ClassLibraryImageVerdict> StartClassLibraryImageCheck(const std::string& path)
 {
-    auto check = [path = ClassLibraryPath(assemblyDir)] {
+    auto check = [path] {
         ClassLibraryImageVerdict verdict;
         verdict.mapped = CheckMappedAssemblyImage(path, verdict.damage);
         return verdict;
@@ -301,9 +302,20 @@ ClassLibraryCheckAhead gClassLibraryCheckAhead;
 // folder's class library is now, else a new one.
 std::future<ClassLibraryImageVerdict> TakeClassLibraryImageCheck(const std::string& assemblyDir)
 {
-    if (gClassLibraryCheckAhead.verdict.valid() && gClassLibraryCheckAhead.path == ClassLibraryPath(assemblyDir))
+    const std::string path = ClassLibraryPath(assemblyDir);
+    if (gClassLibraryCheckAhead.verdict.valid() && gClassLibraryCheckAhead.path == path)
         return std::move(gClassLibraryCheckAhead.verdict);
-    return StartClassLibraryImageCheck(assemblyDir);
+    return StartClassLibraryImageCheck(path);
+}
+
+// ClassLibraryPath's choice made on the disk itself, for a check started
+// before the engine's file system: the start compares it with its own.
+std::string ClassLibraryPathOnDisk(const std::string& assemblyDir)
+{
+    const std::string beside = AppendPathName(assemblyDir, "mscorlib.dll");
+    struct stat status;
+    const bool found = stat(beside.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return found ? beside : AppendPathName(assemblyDir, "mono/4.5/mscorlib.dll");
 }
 }
 
@@ -312,10 +324,10 @@ void StartClassLibraryCheckAhead(const std::string& assemblyFolder)
     std::string assemblyDir = assemblyFolder;
     ConvertSeparatorsToPlatform(assemblyDir);
     // A relative folder could name another one once the current folder changes.
-    if (gClassLibraryCheckAhead.verdict.valid() || !IsAbsoluteFilePath(assemblyDir))
+    if (gClassLibraryCheckAhead.verdict.valid() || assemblyDir.empty() || assemblyDir[0] != '/')
         return;
-    gClassLibraryCheckAhead.path = ClassLibraryPath(assemblyDir);
-    gClassLibraryCheckAhead.verdict = StartClassLibraryImageCheck(assemblyDir);
+    gClassLibraryCheckAhead.path = ClassLibraryPathOnDisk(assemblyDir);
+    gClassLibraryCheckAhead.verdict = StartClassLibraryImageCheck(gClassLibraryCheckAhead.path);
 }
 
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,

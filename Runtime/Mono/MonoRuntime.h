@@ -39,7 +39,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
 /// threads of its own, so that it runs beside the rest of the process's
 /// start; InitializeMonoFromMain takes its verdict when the class library it
 /// starts with is the file checked, and checks anew otherwise. Once: a second
-/// call does nothing. Needs the file system started.
+/// call does nothing. Reads the disk itself: the engine's file system need
+/// not be started.
 void StartClassLibraryCheckAhead(const std::string& assemblyFolder);
 /// The call that creates the root domain (the runtime's JIT start-up by
 /// default); tests replace it to see the start-up fail. Null restores it.

@@ -106,13 +106,13 @@ void RuntimeInitialize()
     // The executable's path is fixed now, before set-up changes folder.
     MainBundle::Capture();
     MemoryManager::StaticInitialize();
-    FileSystem::Start();
     // The class library's check is the longest step before the scripting
     // runtime can start: it begins here, on threads of its own, beside the
     // rest of the player's start (not remembered: set-up chooses the folder).
     const std::string dataFolder = FindDataFolder(MainBundle::BundlePath());
     if (!dataFolder.empty())
         StartClassLibraryCheckAhead(AppendPathName(dataFolder, "Managed"));
+    FileSystem::Start();
     SetApplicationPath(MainBundle::BundlePath());
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 }
