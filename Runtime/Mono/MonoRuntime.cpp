@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <future>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -89,19 +90,20 @@ bool CheckMappedAssemblyImage(const std::string& path, std::string& damage)
     return checked;
 }
 
-// The check of the class library's image where it lies, started before the
-// runtime's configuration is read and waited for where the class library is
-// checked: the image's verdict (mapped false when the file could not be
-// mapped) is only computed early; what it says is logged in its place.
+// The check of the class library's image (the file at path) where it lies,
+// started ahead of the runtime's start or before its configuration is read,
+// and waited for where the runtime first asks for the class library: the
+// image's verdict (mapped false when the file could not be mapped) is only
+// computed early; what it says is logged in its place.
 struct ClassLibraryImageVerdict
 {
     bool mapped = false;
     std::string damage;
 };
 
-std::future<ClassLibraryImageVerdict> StartClassLibraryImageCheck(const std::string& assemblyDir)
+std::future<ClassLibraryImageVerdict> StartClassLibraryImageCheck(const std::string& path)
 {
-    auto check = [path = ClassLibraryPath(assemblyDir)] {
+    auto check = [path] {
         ClassLibraryImageVerdict verdict;
         verdict.mapped = CheckMappedAssemblyImage(path, verdict.damage);
         return verdict;
@@ -116,11 +118,10 @@ std::future<ClassLibraryImageVerdict> StartClassLibraryImageCheck(const std::str
     }
 }
 
-// Refuses a class library whose headers are damaged: the runtime reads it at
-// its start and would crash on it. A missing one the runtime reports itself.
-bool CheckClassLibrary(const std::string& assemblyDir, std::future<ClassLibraryImageVerdict>& imageCheck)
+// Refuses a start without the assembly folder or the class library: the
+// runtime would abort without its class library.
+bool ClassLibraryPresent(const std::string& assemblyDir)
 {
-    ClassLibraryImageVerdict verdict = imageCheck.get();
     if (!IsDirectoryCreated(assemblyDir))
     {
         printf_console("The assembly folder \"%s\" is missing: the game's assemblies and the class library cannot be "
@@ -134,6 +135,15 @@ bool CheckClassLibrary(const std::string& assemblyDir, std::future<ClassLibraryI
         printf_console("The class library \"%s\" is missing.\n", path.c_str());
         return false;
     }
+    return true;
+}
+
+// Refuses a class library whose image is damaged: the runtime reads it at its
+// start on trust and would crash on it.
+bool ClassLibraryImageSound(const std::string& assemblyDir, std::future<ClassLibraryImageVerdict>& imageCheck)
+{
+    ClassLibraryImageVerdict verdict = imageCheck.get();
+    const std::string path = ClassLibraryPath(assemblyDir);
     std::string damage = verdict.damage;
     if (!verdict.mapped)
     {
@@ -147,6 +157,67 @@ bool CheckClassLibrary(const std::string& assemblyDir, std::future<ClassLibraryI
     printf_console("The class library \"%s\" cannot be used: the file is damaged: %s.\n", path.c_str(),
                    damage.c_str());
     return false;
+}
+
+// The class library's verdict is awaited where the runtime first asks for an
+// assembly, which is the class library, inside the root domain's creation:
+// the runtime's own start (its collector, marker threads and memory map, 2-3
+// ms) runs beside the check instead of after it. A root domain made without
+// asking (a replaced creator) has it awaited after its creation.
+struct ClassLibraryGate
+{
+    const std::string* assemblyDir = nullptr;
+    std::future<ClassLibraryImageVerdict>* imageCheck = nullptr;
+    std::atomic<bool> pending{false};
+};
+ClassLibraryGate gClassLibraryGate;
+
+// True when no verdict is pending or the class library is sound.
+bool TakeClassLibraryVerdict()
+{
+    if (!gClassLibraryGate.pending.exchange(false, std::memory_order_acq_rel))
+        return true;
+    return ClassLibraryImageSound(*gClassLibraryGate.assemblyDir, *gClassLibraryGate.imageCheck);
+}
+
+// The runtime cannot go back from a half-made root domain, and aborts when
+// its class library is not loaded: a refusal ends the process here, through
+// the caller's hook (which writes what a failed start writes), without
+// running anything more inside the runtime.
+[[noreturn]] void EndRefusedStart()
+{
+    if (GetScriptingStartupHooks().endFailedStart != nullptr)
+        GetScriptingStartupHooks().endFailedStart();
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+MonoAssembly* AwaitClassLibraryVerdict(MonoAssemblyName*, char**, void*)
+{
+    if (!TakeClassLibraryVerdict())
+        EndRefusedStart();
+    return nullptr; // the runtime loads the assembly itself
+}
+
+// The collector starts a marker thread for nearly every processor online,
+// however few of them the process may run on (a processor set given by
+// taskset or a container): those threads cannot mark in parallel beyond the
+// usable processors, and making them costs the start. The number it is to
+// use (its own variable) is set to the usable processors when they are fewer
+// than those online; one set by the user is kept.
+void LimitCollectorMarkersToUsableProcessors()
+{
+    if (getenv("GC_MARKERS") != nullptr)
+        return;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof(usable), &usable) != 0)
+        return;
+    const int count = CPU_COUNT(&usable);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (count < 1 || online < 1 || count >= online)
+        return;
+    setenv("GC_MARKERS", std::to_string(count).c_str(), 0);
 }
 
 void LogRuntimeError(const std::string& message)
@@ -217,6 +288,48 @@ void StoreGlobalMonoPaths(const std::vector<std::string>& paths)
 
 // Start-up and shut-down.
 
+namespace
+{
+// A check started ahead of the runtime's start, and the file it checks.
+struct ClassLibraryCheckAhead
+{
+    std::string path;
+    std::future<ClassLibraryImageVerdict> verdict;
+};
+ClassLibraryCheckAhead gClassLibraryCheckAhead;
+
+// The check for the folder: the one started ahead when it checks the file the
+// folder's class library is now, else a new one.
+std::future<ClassLibraryImageVerdict> TakeClassLibraryImageCheck(const std::string& assemblyDir)
+{
+    const std::string path = ClassLibraryPath(assemblyDir);
+    if (gClassLibraryCheckAhead.verdict.valid() && gClassLibraryCheckAhead.path == path)
+        return std::move(gClassLibraryCheckAhead.verdict);
+    return StartClassLibraryImageCheck(path);
+}
+
+// ClassLibraryPath's choice made on the disk itself, for a check started
+// before the engine's file system: the start compares it with its own.
+std::string ClassLibraryPathOnDisk(const std::string& assemblyDir)
+{
+    const std::string beside = AppendPathName(assemblyDir, "mscorlib.dll");
+    struct stat status;
+    const bool found = stat(beside.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return found ? beside : AppendPathName(assemblyDir, "mono/4.5/mscorlib.dll");
+}
+}
+
+void StartClassLibraryCheckAhead(const std::string& assemblyFolder)
+{
+    std::string assemblyDir = assemblyFolder;
+    ConvertSeparatorsToPlatform(assemblyDir);
+    // A relative folder could name another one once the current folder changes.
+    if (gClassLibraryCheckAhead.verdict.valid() || assemblyDir.empty() || assemblyDir[0] != '/')
+        return;
+    gClassLibraryCheckAhead.path = ClassLibraryPathOnDisk(assemblyDir);
+    gClassLibraryCheckAhead.verdict = StartClassLibraryImageCheck(gClassLibraryCheckAhead.path);
+}
+
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
                             const char** argv, bool /*flag*/)
 {
@@ -236,8 +349,9 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     std::string assemblyDir = monoPaths.empty() ? std::string() : monoPaths[0];
     std::string configDir = monoConfigPath;
     ConvertSeparatorsToPlatform(assemblyDir);
-    // Beside the runtime's configuration and debug layer.
-    std::future<ClassLibraryImageVerdict> classLibraryCheck = StartClassLibraryImageCheck(assemblyDir);
+    // Beside the runtime's configuration, debug layer and start, when it was
+    // not started sooner.
+    std::future<ClassLibraryImageVerdict> classLibraryCheck = TakeClassLibraryImageCheck(assemblyDir);
     ConvertSeparatorsToPlatform(configDir);
     mono_set_dirs(assemblyDir.c_str(), configDir.c_str());
 
@@ -256,6 +370,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // script's empty Update. The runtime reads the choice when it starts; one
     // set in the environment by the user is kept.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
+    LimitCollectorMarkersToUsableProcessors();
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
 
     static const char* sEmptyArguments[] = {""};
@@ -275,15 +390,24 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         sDebugInformation = true;
     }
 
-    if (!CheckClassLibrary(assemblyDir, classLibraryCheck))
+    if (!ClassLibraryPresent(assemblyDir))
         return false;
+    static bool sPreloadHook = false;
+    if (!sPreloadHook)
+    {
+        mono_install_assembly_preload_hook(&AwaitClassLibraryVerdict, nullptr);
+        sPreloadHook = true;
+    }
+    gClassLibraryGate.assemblyDir = &assemblyDir;
+    gClassLibraryGate.imageCheck = &classLibraryCheck;
+    gClassLibraryGate.pending.store(true, std::memory_order_release);
     MonoDomain* domain = nullptr;
     {
         const std::string classLibrary = ClassLibraryPath(assemblyDir);
         AssemblyBeingLoaded loading(classLibrary.c_str());
         domain = gRootDomainCreator("Orvel Root Domain", kRuntimeVersion);
     }
-    if (domain == nullptr)
+    if (!TakeClassLibraryVerdict() || domain == nullptr)
         return false;
     mono_thread_set_main(mono_thread_current());
     // The runtime's List<T> may differ from the layout the bindings assume.

@@ -27,9 +27,21 @@ void StoreGlobalMonoPaths(const std::vector<std::string>& paths);
 
 /// Starts the runtime: Mono paths (at least one; the first is the runtime's
 /// assembly directory), the folder of the runtime configuration, the command
-/// line (argv may be null). False when the root domain could not be created.
+/// line (argv may be null). False when the root domain could not be created
+/// or the assembly folder or class library is missing. A damaged class
+/// library is refused with a line naming it and its damage; once the runtime
+/// has begun its start, the process then ends through endFailedStart of the
+/// start-up hooks instead of returning.
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
                             const char** argv, bool flag = false);
+/// Starts the check of the class library of an assembly folder (an absolute
+/// path; a relative one is left to the start) ahead of the runtime's start, on
+/// threads of its own, so that it runs beside the rest of the process's
+/// start; InitializeMonoFromMain takes its verdict when the class library it
+/// starts with is the file checked, and checks anew otherwise. Once: a second
+/// call does nothing. Reads the disk itself: the engine's file system need
+/// not be started.
+void StartClassLibraryCheckAhead(const std::string& assemblyFolder);
 /// The call that creates the root domain (the runtime's JIT start-up by
 /// default); tests replace it to see the start-up fail. Null restores it.
 typedef struct _MonoDomain MonoDomain;
@@ -53,6 +65,11 @@ struct ScriptingStartupHooks
     /// Finds and loads the named native plug-in; the resolved path, the name
     /// itself when nothing was found (default: the name itself).
     const char* (*findAndLoadPlugin)(const char* name) = nullptr;
+    /// Ends the process when the start is refused from inside the runtime's
+    /// own start (its class library found damaged once the runtime asked for
+    /// it, after the line saying so): writes what a failed start writes and
+    /// ends the process without running anything more (default: status 1).
+    void (*endFailedStart)() = nullptr;
 };
 /// The installed hooks; all null until something installs them.
 ScriptingStartupHooks& GetScriptingStartupHooks();

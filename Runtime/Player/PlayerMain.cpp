@@ -97,6 +97,8 @@ void QuitOnTerminateSignal()
     _exit(s_PlayerExitStatus);
 }
 
+const char kScriptingStartFailed[] = "Failed to start the scripting runtime\n";
+
 [[noreturn]] void ExitWithFailure(const char* line)
 {
     printf_console("%s", line);
@@ -194,6 +196,16 @@ void DestroyGraphicsContexts()
 }
 }
 
+void EndFailedScriptingStart()
+{
+    // Inside the runtime's half-made start: nothing of the process's exit
+    // (the runtime's or the engine's exit handlers) may run there. No input
+    // thread is running yet.
+    printf_console("%s", kScriptingStartFailed);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 void SetPlayerExitStatus(int status)
 {
     s_PlayerExitStatus = status;
@@ -223,7 +235,7 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
     // Without the runtime no script can run; what stopped it is logged above.
     if (!s.InitializeMonoFromMain(assemblyFolders, AppendPathName(bundle, "Contents/Data/Managed/etc"), argc, argv,
                                   false))
-        ExitWithFailure("Failed to start the scripting runtime\n");
+        ExitWithFailure(kScriptingStartFailed);
     // After the runtime's start, whose class library check keeps the
     // processors busy, and beside the engine's single-threaded start.
     s.StartListingSoundDevices();

@@ -15,6 +15,9 @@ extern bool gIsConfiguring;
 int PlayerMain(int argc, const char** argv);
 /// Brings the player up to its first scene; every failure ends the process with status 1.
 void SetupOrvelPlayer(bool batchmode, int argc, const char** argv);
+/// Ends the process as a failed start of the scripting runtime does (the same
+/// line, status 1), from inside the runtime's start: exit handlers do not run.
+[[noreturn]] void EndFailedScriptingStart();
 /// Tries to quit: false when a script cancelled; with endProcess set, a
 /// successful quit ends the process.
 bool DoQuit(bool endProcess);

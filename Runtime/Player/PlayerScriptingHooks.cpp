@@ -74,6 +74,7 @@ void InstallPlayerScriptingHooks()
     hooks.nativeLibsPath = &GetApplicationNativeLibsPath;
     hooks.giveDebuggerChanceToAttach = &GiveDebuggerChanceToAttachIfRequired;
     hooks.findAndLoadPlugin = &FindAndLoadPlugin;
+    hooks.endFailedStart = &EndFailedScriptingStart;
     InstallPlayerApplicationServices();
     InitializeScriptingBindings();
 }

@@ -17,8 +17,10 @@
 #include "Runtime/FileIO/FileHelpers.h"
 #include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Player/NativePluginPaths.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/SelectDataFolder.h"
 
 #ifndef ORVEL_VERSION
 #define ORVEL_VERSION "1.0.0"
@@ -104,6 +106,12 @@ void RuntimeInitialize()
     // The executable's path is fixed now, before set-up changes folder.
     MainBundle::Capture();
     MemoryManager::StaticInitialize();
+    // The class library's check is the longest step before the scripting
+    // runtime can start: it begins here, on threads of its own, beside the
+    // rest of the player's start (not remembered: set-up chooses the folder).
+    const std::string dataFolder = FindDataFolder(MainBundle::BundlePath());
+    if (!dataFolder.empty())
+        StartClassLibraryCheckAhead(AppendPathName(dataFolder, "Managed"));
     FileSystem::Start();
     SetApplicationPath(MainBundle::BundlePath());
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();

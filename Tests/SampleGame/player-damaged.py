@@ -139,6 +139,17 @@ def symbol_file_left_out(run):
     return problems
 
 
+def class_library_refused(run):
+    """The class library is refused before the runtime reads it: the log ends
+    with the line naming the file and its damage, then the failed start."""
+    lines = [line for line in run["log"] if line.strip()]
+    refusal = lines[-2] if len(lines) >= 2 else ""
+    if not (refusal.startswith('The class library "') and '/mscorlib.dll" cannot be used: the file is damaged: ' in refusal
+            and refusal.endswith(".")) or lines[-1] != "Failed to start the scripting runtime":
+        return ["the log does not end with the class library's refusal and the failed start: " + repr(lines[-2:])]
+    return []
+
+
 def info_plist_cases():
     # The player needs none of its fields to run the game: the bundle's own
     # folder gives the name, and preferences fall back to a default identifier.
@@ -310,7 +321,7 @@ def groups(samples):
         "level1": file_cases("level1", "level1", flips=SERIALIZED_HEADER, env={"ORVEL_SAMPLE_SCENE": "Services"}),
         "OrvelEngine.dll": file_cases("OrvelEngine.dll", "Managed/OrvelEngine.dll", flips=engine_flips),
         "Assembly-CSharp.dll": file_cases("Assembly-CSharp.dll", "Managed/Assembly-CSharp.dll", flips=scripts_flips),
-        "mscorlib.dll": file_cases("mscorlib.dll", corlib, flips=corlib_flips),
+        "mscorlib.dll": file_cases("mscorlib.dll", corlib, flips=corlib_flips, check_damaged=class_library_refused),
         "data.orvel3d": file_cases("data.orvel3d", "data.orvel3d", app="SampleArchive", flips=ARCHIVE),
         # A packed data folder whose directory is built to cost the most.
         "hostile-archive": hostile_archive_cases(),

@@ -134,6 +134,12 @@ bool ScriptingFails(const std::vector<std::string>&, const std::string&, int, co
 {
     return false;
 }
+// The runtime refuses its class library from inside its own start, where it
+// cannot return: the player's hook ends the process there.
+bool ScriptingRefusedInsideItsStart(const std::vector<std::string>&, const std::string&, int, const char**, bool)
+{
+    EndFailedScriptingStart();
+}
 std::string AssemblyError()
 {
     return "The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is missing.";
@@ -184,6 +190,9 @@ TEST_F(SetupOrvelPlayerTest, EachFailurePrintsItsLinesAndExits1)
         {"resolution", [](PlayerServices& s) { s.SetResolutionImmediate = &ResolutionFails; }, false,
          "Orvel could not switch resolutions\n"},
         {"scripting runtime", [](PlayerServices& s) { s.InitializeMonoFromMain = &ScriptingFails; }, true,
+         "Failed to start the scripting runtime\n"},
+        {"scripting runtime refused inside its start",
+         [](PlayerServices& s) { s.InitializeMonoFromMain = &ScriptingRefusedInsideItsStart; }, true,
          "Failed to start the scripting runtime\n"},
         {"required assembly", [](PlayerServices& s) { s.RequiredAssemblyError = &AssemblyError; }, true,
          "The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is missing.\n"},
