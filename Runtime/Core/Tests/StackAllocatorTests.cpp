@@ -365,3 +365,17 @@ TEST(StackAllocator, ManyLiveBlocksAndLargeOnesAreCountedExactly)
     EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
     EXPECT_EQ(2 * k1M, stack.GetPeakAllocatedMemorySize());
 }
+
+// The live figures share one word, which holds a block of up to 16 GiB: a
+// larger size is refused and the stack keeps its block.
+TEST(StackAllocator, ABlockLargerThanTheLargestStackBlockIsRefused)
+{
+    StackAllocator stack(k64K, "TestStack");
+    stack.SetBlockSize(StackAllocator::kMaxBlockSize + 1);
+    EXPECT_EQ(k64K, stack.GetBlockSize());
+    EXPECT_EQ(k64K, stack.GetReservedMemorySize());
+    void* a = stack.Allocate(100, 16);
+    EXPECT_FALSE(stack.IsOverflowAllocation(a));
+    stack.Deallocate(a);
+    EXPECT_EQ((size_t)16 << 30, StackAllocator::kMaxBlockSize);
+}
