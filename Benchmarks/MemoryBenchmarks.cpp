@@ -186,8 +186,10 @@ void BM_StackAllocatorPushPop(benchmark::State& state)
 // - "LayoutAndCounters": the same, plus the four counters each push and pop
 //   changes (allocated and bookkeeping bytes, count, and the peak on a push).
 // - "Counters": the four counters alone, without a stack.
-// No two counters that one step adds to sit side by side (see the counters of
-// StackAllocator): the compiler would join them into one slow 16-byte update.
+// No two counters that one step adds to sit side by side: the compiler would
+// join them into one slow 16-byte update. (StackAllocator itself keeps the
+// live bytes and blocks in one word and reads its top from the topmost
+// header, so it does less than "LayoutAndCounters".)
 struct BareStack
 {
     size_t allocated;

@@ -94,13 +94,11 @@ StackAllocator::StackAllocator(size_t blockSize, const char* name)
     , m_LastAlloc(nullptr)
     , m_OverflowInUse(0)
     , m_OverflowPeak(0)
-    , m_Top(nullptr)
     , m_BlockEnd(nullptr)
-    , m_PushedBytes(0)
-    , m_ReleasedBytes(0)
-    , m_PushedBlocks(0)
-    , m_ReleasedBlocks(0)
+    , m_Live(0)
 {
+    if (blockSize > kMaxBlockSize)
+        blockSize = kMaxBlockSize;
     char* block = (char*)MemoryManager::LowLevelAllocate(blockSize);
     SetBlock(block, block != nullptr ? blockSize : 0);
 }
@@ -175,7 +173,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignArg)
 
     if (InBlock(p))
     {
-        char* alignedTop = RoundUpPtr(m_Top, align);
+        char* alignedTop = RoundUpPtr(GetTop(), align);
         size_t freeBytes = alignedTop - m_Block < (ptrdiff_t)m_BlockSize ? m_BlockSize - (alignedTop - m_Block) : 0;
         size_t old = GetSize(p);
         bool aligned = IsAligned(p, align);
@@ -183,9 +181,9 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignArg)
         {
             Header* header = GetHeader(p);
             header->sizeAndFreed = (uint32_t)(size << 1) | (header->sizeAndFreed & 1);
-            if (p == m_LastAlloc)
-                m_Top = (char*)p + size;
-            m_PushedBytes += (uint64_t)size - (uint64_t)old;
+            // A released block is no longer counted: only a live one changes the figures.
+            if ((header->sizeAndFreed & 1) == 0)
+                m_Live += (uint64_t)size - (uint64_t)old;
             if (GetAllocatedMemorySize() > m_PeakAllocatedBytes)
                 m_PeakAllocatedBytes = GetAllocatedMemorySize();
             return p;
@@ -247,7 +245,7 @@ void StackAllocator::UpdateShortFall(long long delta)
 void StackAllocator::SetBlockSize(size_t n)
 {
     // Moving the block would leave live temporaries behind: only an empty stack is resized.
-    if (m_LastAlloc != nullptr)
+    if (m_LastAlloc != nullptr || n > kMaxBlockSize)
         return;
     char* block = (char*)MemoryManager::LowLevelReallocate(m_Block, n, m_BlockSize);
     if (block == nullptr && n != 0)
@@ -264,6 +262,10 @@ void StackAllocator::FrameMaintenance(bool /*cleanup*/)
     size_t newSize = 1;
     while (newSize < target)
         newSize = newSize <= kLinearGrowthLimit ? newSize * 2 : newSize + kLinearGrowthLimit;
+    if (newSize > kMaxBlockSize)
+        newSize = kMaxBlockSize;
+    if (newSize <= m_BlockSize)
+        return;
 
     // The new block is taken before the old one goes, so a refusal keeps the stack usable.
     char* block = (char*)MemoryManager::LowLevelAllocate(newSize);

@@ -51,7 +51,7 @@ public:
     void* AllocateInBlock(size_t size, size_t align)
     {
         align = BlockAlign(align);
-        char* aligned = RoundUpPtr(m_Top, align);
+        char* aligned = RoundUpPtr(GetTop(), align);
         const size_t used = (size_t)(aligned - m_Block);
         const size_t headerSpace = RoundUpSize(kHeaderSize, align);
         if (size > kMaxStackBlockSize || m_BlockSize <= used || m_BlockSize - used < RoundUpSize(size + headerSpace, align))
@@ -62,7 +62,7 @@ public:
     /// at every TempAlloc call site (MemoryMacros.h).
     void* AllocateInBlock16(size_t size)
     {
-        char* aligned = (char*)(((uintptr_t)m_Top + 15) & ~(uintptr_t)15);
+        char* aligned = (char*)(((uintptr_t)GetTop() + 15) & ~(uintptr_t)15);
         const size_t need = (size + kHeaderSize + 15) & ~(size_t)15;
         // Signed: a top rounded past the end of a block whose size is no multiple of 16 has no room.
         if (__builtin_expect(size > kMaxStackBlockSize || m_BlockEnd - aligned < (ptrdiff_t)need, 0))
@@ -73,29 +73,17 @@ public:
     /// other pointer.
     bool TryDeallocateTop(void* p)
     {
-        if (p != m_LastAlloc || p == nullptr)
+        if (__builtin_expect(p != m_LastAlloc || p == nullptr, 0))
             return false;
         // The block leaves the stack, so its freed bit is of no use to anyone:
         // it is not written (a store that the next push at this place waits on).
         const Header* header = GetHeader(p);
-        m_ReleasedBytes += header->sizeAndFreed >> 1;
-        ++m_ReleasedBlocks;
+        m_Live -= (header->sizeAndFreed >> 1) + kLiveBlock;
         // Pop every block below that was released out of order.
         void* last = header->previous;
-        char* top = m_Block;
-        while (last != nullptr)
-        {
-            const Header* below = GetHeader(last);
-            const uint32_t belowWord = below->sizeAndFreed;
-            if ((belowWord & 1) == 0)
-            {
-                top = (char*)last + (belowWord >> 1);
-                break;
-            }
-            last = below->previous;
-        }
+        while (last != nullptr && __builtin_expect(GetHeader(last)->sizeAndFreed & 1, 0))
+            last = GetHeader(last)->previous;
         m_LastAlloc = last;
-        m_Top = top;
         return true;
     }
 
@@ -124,25 +112,13 @@ public:
         if (size >= old)
             return false;
         header->sizeAndFreed = (uint32_t)(size << 1);
-        m_ReleasedBytes += old - size;
-        m_Top = (char*)p + size;
+        m_Live -= old - size;
         return true;
     }
 
     /// The sizes of the live blocks of the stack (overflow blocks not included).
-    size_t GetAllocatedMemorySize() const override
-    {
-        // Released first: every release follows its allocation, so the difference never goes below 0.
-        const uint64_t released = m_ReleasedBytes;
-        const uint64_t pushed = m_PushedBytes;
-        return pushed >= released ? (size_t)(pushed - released) : 0;
-    }
-    int GetNumberOfAllocations() const override
-    {
-        const uint64_t released = m_ReleasedBlocks;
-        const uint64_t pushed = m_PushedBlocks;
-        return pushed >= released ? (int)(pushed - released) : 0;
-    }
+    size_t GetAllocatedMemorySize() const override { return (size_t)(LoadLive() & kLiveBytesMask); }
+    int GetNumberOfAllocations() const override { return (int)(LoadLive() >> kLiveBlockShift); }
     /// The header bytes of the live blocks (16 per block).
     size_t GetBookKeepingMemorySize() const override { return kHeaderSize * (size_t)GetNumberOfAllocations(); }
 
@@ -166,6 +142,17 @@ private:
     }
     // The size word holds size << 1 in 32 bits; larger requests always overflow.
     static const size_t kMaxStackBlockSize = 0x7FFFFFFF;
+    static constexpr int kLiveBlockShift = 34;
+    static constexpr uint64_t kLiveBlock = (uint64_t)1 << kLiveBlockShift;
+    static constexpr uint64_t kLiveBytesMask = kLiveBlock - 1;
+
+public:
+    /// The largest block a stack takes (16 GiB): larger sizes are clamped to it
+    /// (construction, growth) or refused (SetBlockSize), so that the live
+    /// counts fit their word.
+    static constexpr size_t kMaxBlockSize = (size_t)1 << kLiveBlockShift;
+
+private:
 
     static Header* GetHeader(const void* p) { return (Header*)((char*)p - kHeaderSize); }
     static size_t GetSize(const void* p) { return GetHeader(p)->sizeAndFreed >> 1; }
@@ -176,6 +163,13 @@ private:
         return (value + align - 1) / align * align;
     }
     static char* RoundUpPtr(char* p, size_t align) { return (char*)RoundUpSize((size_t)(uintptr_t)p, align); }
+    /// The end of the topmost live block, the block's start when the stack is
+    /// empty: every push reads the header of the block below it anyway.
+    char* GetTop() const
+    {
+        void* last = m_LastAlloc;
+        return last != nullptr ? (char*)last + GetSize(last) : m_Block;
+    }
     /// Writes the header of a new topmost block at p and counts it.
     void* PushBlock(char* p, size_t size)
     {
@@ -183,19 +177,16 @@ private:
         header->previous = m_LastAlloc;
         header->sizeAndFreed = (uint32_t)(size << 1);
         m_LastAlloc = p;
-        m_Top = p + size;
-        const uint64_t pushed = m_PushedBytes + size;
-        m_PushedBytes = pushed;
-        ++m_PushedBlocks;
-        if (pushed - m_ReleasedBytes > m_PeakAllocatedBytes)
-            m_PeakAllocatedBytes = (size_t)(pushed - m_ReleasedBytes);
+        const uint64_t live = m_Live + size + kLiveBlock;
+        m_Live = live;
+        if ((live & kLiveBytesMask) > m_PeakAllocatedBytes)
+            m_PeakAllocatedBytes = (size_t)(live & kLiveBytesMask);
         return p;
     }
     /// Counts p as released and sets its freed bit; the stack does not shrink.
     void ReleaseBlock(void* p)
     {
-        m_ReleasedBytes += GetSize(p);
-        ++m_ReleasedBlocks;
+        m_Live -= GetSize(p) + kLiveBlock;
         GetHeader(p)->sizeAndFreed |= 1;
     }
     /// The block becomes block (of size bytes) with an empty stack.
@@ -205,7 +196,6 @@ private:
         m_Block = block;
         m_BlockSize = size;
         m_BlockEnd = block + size;
-        m_Top = block;
         m_TotalReservedBytes = size;
     }
 
@@ -219,25 +209,19 @@ private:
     void* m_LastAlloc;
     int64_t m_OverflowInUse;
     int64_t m_OverflowPeak;
-    /// The end of the last allocation (the block start when the stack is empty)
-    /// and of the block: the allocation path reads no header.
-    char* m_Top;
+    /// The end of the block.
     char* m_BlockEnd;
-    // The live blocks and their bytes are what was pushed less what was
-    // released: the two sides are counted apart (the base counters stay 0), so
-    // that an allocation and the release after it do not wait on one another's
-    // update of one counter. They only grow, wrapping around.
-    //
-    // The two counters that one push (or one pop) adds to are never side by
-    // side: the compiler would join their additions into one 16-byte load, add
-    // and store, and a 16-byte load of a value stored just before waits on the
-    // store several times as long as an 8-byte one, which the processor hands
-    // on at once. Each push and pop would then take that wait (about 7 ns of
-    // the 9.5 of three pushes and three pops).
-    uint64_t m_PushedBytes;
-    uint64_t m_ReleasedBytes;
-    uint64_t m_PushedBlocks;
-    uint64_t m_ReleasedBlocks;
+    /// The live blocks and their bytes in one word (the base counters stay 0):
+    /// the bytes in the low kLiveBlockShift bits, the count above them. A push
+    /// adds its size and one block, a release takes them off again: one store
+    /// each, where the stores are what three pushes and three pops wait on.
+    /// Neither field can carry into the other: the live bytes lie in the block,
+    /// which is at most kMaxBlockSize, and every live block takes 16 bytes of
+    /// header and at least 16 of the block, so the count stays below 2^29.
+    /// Another thread reading the figures reads this word once.
+    uint64_t m_Live;
+
+    uint64_t LoadLive() const { return __atomic_load_n(&m_Live, __ATOMIC_RELAXED); }
 };
 
 /// The calling thread's stack while the memory manager sends TempAlloc requests

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -252,4 +253,129 @@ TEST(StackAllocator, SetBlockSizeResizesAnEmptyStackOnly)
     stack.SetBlockSize(k64K); // a is live: the block must not move
     EXPECT_EQ(262144u, stack.GetBlockSize());
     stack.Deallocate(a);
+}
+
+// The figures a memory report shows, checked after every step of a mixed run
+// against a list of the live blocks: pushes through the inline path and
+// through Allocate, releases in order, out of order and through the inline
+// path, a reallocation and a shrink of the top in place. The next push lands
+// right after the topmost live block.
+TEST(StackAllocator, FiguresFollowEveryPushAndReleaseAndTheNextBlockFollowsTheTop)
+{
+    StackAllocator stack(k64K, "TestStack");
+    struct Live
+    {
+        void* p;
+        size_t size;
+    };
+    std::vector<Live> live;
+    size_t peak = 0;
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        size_t bytes = 0;
+        for (const Live& block : live)
+            bytes += block.size;
+        peak = bytes > peak ? bytes : peak;
+        EXPECT_EQ(bytes, stack.GetAllocatedMemorySize());
+        EXPECT_EQ((int)live.size(), stack.GetNumberOfAllocations());
+        EXPECT_EQ(16 * live.size(), stack.GetBookKeepingMemorySize());
+        EXPECT_EQ(peak, stack.GetPeakAllocatedMemorySize());
+        for (const Live& block : live)
+            EXPECT_EQ(block.size, stack.GetPtrSize(block.p));
+    };
+    auto forget = [&](void* p) {
+        for (size_t i = 0; i < live.size(); ++i)
+            if (live[i].p == p)
+                live.erase(live.begin() + (ptrdiff_t)i);
+    };
+
+    char* a = (char*)stack.AllocateInBlock16(64);
+    live.push_back({a, 64});
+    check("inline push");
+    char* b = (char*)stack.Allocate(256, 16);
+    live.push_back({b, 256});
+    EXPECT_EQ(a + 64 + 16, b);
+    check("push");
+    char* c = (char*)stack.AllocateInBlock16(1000);
+    EXPECT_EQ(b + 256 + 16, c);
+    live.push_back({c, 1000});
+    check("second inline push");
+
+    ASSERT_TRUE(stack.TryDeallocateInBlock(b)); // out of order: marked
+    forget(b);
+    check("release out of order");
+    EXPECT_EQ(c, stack.GetLastAllocation());
+    ASSERT_EQ(c, stack.Reallocate(c, 2000, 16)); // the top grows in place
+    live.back().size = 2000;
+    check("top grown in place");
+    char* d = (char*)stack.AllocateInBlock16(1);
+    EXPECT_EQ(c + 2000 + 16, d);
+    live.push_back({d, 1});
+    check("push after the grown top");
+    ASSERT_TRUE(stack.ShrinkTop(d, 0));
+    live.back().size = 0;
+    check("top shrunk");
+    EXPECT_EQ(d + 16, (char*)stack.AllocateInBlock16(5));
+    live.push_back({d + 16, 5});
+    check("push after the shrunk top");
+
+    ASSERT_TRUE(stack.TryDeallocateInBlock(d + 16));
+    forget(d + 16);
+    check("inline pop");
+    stack.Deallocate(d);
+    forget(d);
+    check("pop");
+    ASSERT_TRUE(stack.TryDeallocateTop(c)); // b below was released: both leave
+    forget(c);
+    check("pop past a released block");
+    EXPECT_EQ(a, stack.GetLastAllocation());
+    EXPECT_EQ(a + 64 + 16, (char*)stack.AllocateInBlock16(8));
+    live.push_back({a + 64 + 16, 8});
+    check("push where the released blocks were");
+    stack.Deallocate(a + 64 + 16);
+    forget(a + 64 + 16);
+    stack.Deallocate(a);
+    forget(a);
+    check("empty");
+    EXPECT_EQ(nullptr, stack.GetLastAllocation());
+    EXPECT_EQ(a, (char*)stack.AllocateInBlock16(16));
+    stack.Deallocate(a);
+}
+
+// Many live blocks at once, empty and of the largest sizes the stack takes in
+// its block, counted one by one.
+TEST(StackAllocator, ManyLiveBlocksAndLargeOnesAreCountedExactly)
+{
+    StackAllocator stack(4 * k1M, "TestStack");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 100000; ++i)
+        blocks.push_back(stack.AllocateInBlock16(0));
+    ASSERT_TRUE(std::find(blocks.begin(), blocks.end(), nullptr) == blocks.end());
+    EXPECT_EQ(100000, stack.GetNumberOfAllocations());
+    EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(1600000u, stack.GetBookKeepingMemorySize());
+    void* big = stack.AllocateInBlock16(2 * k1M);
+    ASSERT_NE(nullptr, big);
+    EXPECT_EQ(100001, stack.GetNumberOfAllocations());
+    EXPECT_EQ(2 * k1M, stack.GetAllocatedMemorySize());
+    stack.Deallocate(big);
+    for (size_t i = blocks.size(); i-- > 0;)
+        stack.Deallocate(blocks[i]);
+    EXPECT_EQ(0, stack.GetNumberOfAllocations());
+    EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(2 * k1M, stack.GetPeakAllocatedMemorySize());
+}
+
+// The live figures share one word, which holds a block of up to 16 GiB: a
+// larger size is refused and the stack keeps its block.
+TEST(StackAllocator, ABlockLargerThanTheLargestStackBlockIsRefused)
+{
+    StackAllocator stack(k64K, "TestStack");
+    stack.SetBlockSize(StackAllocator::kMaxBlockSize + 1);
+    EXPECT_EQ(k64K, stack.GetBlockSize());
+    EXPECT_EQ(k64K, stack.GetReservedMemorySize());
+    void* a = stack.Allocate(100, 16);
+    EXPECT_FALSE(stack.IsOverflowAllocation(a));
+    stack.Deallocate(a);
+    EXPECT_EQ((size_t)16 << 30, StackAllocator::kMaxBlockSize);
 }
