@@ -784,6 +784,11 @@ bool SceneImpl::fetchResults(bool block)
 
 void SceneImpl::DeliverEvents()
 {
+    // A step that found, woke, put to sleep and retired nothing (every step
+    // of a scene at rest) has no call to make.
+    if (m_Contacts.empty() && m_Triggers.empty() && m_Breaks.empty() && m_Woken.empty() && m_Slept.empty() &&
+        m_DeadShapes.empty() && m_DeadActors.empty())
+        return;
     std::vector<PendingContact> contacts;
     contacts.swap(m_Contacts);
     std::vector<PxTriggerPair> triggers;
