@@ -133,6 +133,7 @@ void BaseWorker::ReleaseAllObjects()
     releaseAll(m_Systems);
     releaseAll(m_ProbeSets);
     releaseAll(m_CubeMaps);
+    NoteObjectCount();
 }
 
 void BaseWorker::NoteAllInputsChanged()
@@ -234,6 +235,7 @@ void CpuWorker::RunCommand(Command* command)
     {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         command->Execute(*this);
+        NoteObjectCount();
     }
     DestroyCommand(command);
 }
@@ -279,6 +281,11 @@ void CpuWorker::StopWorkerThread()
 
 void CpuWorker::FlushCommands()
 {
+    // Every command posted so far has run (most frames post none): the
+    // counts are written under the ring lock, the work before them included.
+    const uint64_t posted = m_Posted.load(std::memory_order_acquire);
+    if (m_Executed.load(std::memory_order_acquire) >= posted)
+        return;
     if (m_Running)
     {
         std::unique_lock<std::mutex> lock(m_RingMutex);
@@ -687,6 +694,11 @@ void BaseUpdateManager::RunPhase(MultithreadCpuWorkerCommon::Phase phase, size_t
 void BaseUpdateManager::RunSolverUpdate()
 {
     FlushCommands();
+    // No system and no probe set (the commands that add and remove them have
+    // run): no phase has a chunk and no texture is pending. The lists are
+    // this thread's; emptied once, they stay empty.
+    if (m_Worker.GetSolvableCount() == 0 && m_Worker.m_SolveList.empty() && m_Worker.m_ProbeList.empty())
+        return;
     std::lock_guard<std::mutex> lock(m_Worker.GetStateMutex());
     m_Worker.m_SolveList.clear();
     m_Worker.m_ProbeList.clear();

@@ -3,6 +3,7 @@
 // that runs them and holds the solver's objects and inputs, and the per-update
 // phases run on the engine's thread group (see README.md).
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -87,7 +88,18 @@ public:
     void ReleaseAllObjects();
 
 protected:
+    // After a command ran or the objects went, under the state lock: how many
+    // systems and probe sets the state holds (an update reads it first).
+    void NoteObjectCount() { m_SolvableCount.store(m_Systems.size() + m_ProbeSets.size(), std::memory_order_release); }
+
     std::mutex m_StateMutex;
+
+public:
+    // Systems and probe sets held, as of the last command run.
+    size_t GetSolvableCount() const { return m_SolvableCount.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<size_t> m_SolvableCount{ 0 };
 };
 
 class CpuWorker : public BaseWorker
@@ -131,8 +143,9 @@ private:
     GeoVector<Command*> m_Ring;
     size_t m_RingHead = 0;
     size_t m_RingCount = 0;
-    uint64_t m_Posted = 0;
-    uint64_t m_Executed = 0;
+    // Written under m_RingMutex; a flush reads them first, without it.
+    std::atomic<uint64_t> m_Posted{ 0 };
+    std::atomic<uint64_t> m_Executed{ 0 };
     bool m_StopRequested = false;
     std::atomic<bool> m_Running{ false };
     std::thread m_Thread;

@@ -726,25 +726,32 @@ void SceneImpl::simulate(float dt, PxBaseTask* completion, void*, PxU32, bool)
         return PX_INVALID("PxScene::simulate: the time step must be positive");
     RecordCall("simulate", nullptr, PxVec3(dt, 0, 0));
     m_Simulating = true;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Done = false;
-    }
+    // No step is in flight: nothing else reads or writes the flag until the
+    // step task is handed over (the hand-over publishes it).
+    m_Done.store(false, std::memory_order_relaxed);
     m_StepDt = dt;
     // A scene without actors has nothing to hand to other threads: its step
     // and the completion task run on the threads that ready them (this one,
     // and the one that drops the completion's last reference), so that an
     // empty scene's step wakes no worker. The results and the order of the
     // calls are those of a dispatched step.
-    m_TaskManager->setRunReadyTasksHere(m_Actors.empty() && m_Cloths.empty());
+    m_StepRunsHere = m_Actors.empty() && m_Cloths.empty();
+    m_TaskManager->setRunReadyTasksHere(m_StepRunsHere);
     m_StepTask.setContinuation(*m_TaskManager, completion);
     m_StepTask.removeReference();
 }
 
 void SceneImpl::MarkDone()
 {
+    // A step run here ends inside simulate, on the thread that fetches it:
+    // nobody waits for it, and the fetch reads the flag without the lock.
+    if (m_StepRunsHere)
+    {
+        m_Done.store(true, std::memory_order_release);
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Done = true;
+    m_Done.store(true, std::memory_order_release);
     m_Cond.notify_all();
 }
 
@@ -752,6 +759,9 @@ bool SceneImpl::fetchResults(bool block)
 {
     if (!m_Simulating)
         return true;
+    // A dispatched step's flag is read under the lock: its worker still holds
+    // the lock (and the scene) while it notifies.
+    if (!(m_StepRunsHere && m_Done.load(std::memory_order_acquire)))
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         if (!m_Done && !block)
@@ -774,6 +784,11 @@ bool SceneImpl::fetchResults(bool block)
 
 void SceneImpl::DeliverEvents()
 {
+    // A step that found, woke, put to sleep and retired nothing (every step
+    // of a scene at rest) has no call to make.
+    if (m_Contacts.empty() && m_Triggers.empty() && m_Breaks.empty() && m_Woken.empty() && m_Slept.empty() &&
+        m_DeadShapes.empty() && m_DeadActors.empty())
+        return;
     std::vector<PendingContact> contacts;
     contacts.swap(m_Contacts);
     std::vector<PxTriggerPair> triggers;

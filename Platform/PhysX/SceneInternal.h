@@ -3,6 +3,8 @@
 
 #include "Platform/PhysX/PhysXInternal.h"
 
+#include <atomic>
+
 class btConvexPenetrationDepthSolver;
 
 namespace physx
@@ -180,7 +182,8 @@ private:
     bool m_Simulating = false;
     std::mutex m_Mutex;
     std::condition_variable m_Cond;
-    bool m_Done = false;
+    std::atomic<bool> m_Done{false};  // written under m_Mutex, but where the step runs here
+    bool m_StepRunsHere = false;      // this step runs on the thread that simulates and fetches it
 };
 } // namespace internal
 } // namespace physx

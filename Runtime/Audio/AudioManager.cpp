@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/AudioScriptingClasses.h"
@@ -126,8 +127,17 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
     GlobalCallbacks::Get().didReloadMonoDomain.Register(&AudioManager::DidReloadDomain);
 }
 
+namespace
+{
+// The audio manager's look-up: the frame's audio steps and the audio
+// components ask for it many times a frame.
+KeptManagerLookUp<AudioManager, ManagerContext::kAudioManager> gAudioManagerLookUp;
+}
+
 AudioManager::~AudioManager()
 {
+    // The look-up must not answer with this manager's address once another object may take it.
+    gAudioManagerLookUp.Forget(this);
     ORVEL_DELETE(m_ScriptBufferManager, kMemAudio);
 }
 
@@ -1022,7 +1032,7 @@ dynamic_array<AudioEffectInternalDefinition*>& AudioManager::GetAudioEffectInter
 
 AudioManager* GetAudioManagerPtr()
 {
-    return CastObjectByClassTable<AudioManager>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
+    return gAudioManagerLookUp.Get();
 }
 
 AudioManager& GetAudioManager()

@@ -181,8 +181,9 @@ void RenderOverlays(int display)
 uint64_t GetTimestamp()
 {
     // Taken once: the loop reads the clock a score of times a frame.
+    // Its counter reader is the processor's counter, read here in line.
     static TimestampClock& clock = TimestampClock::Process();
-    return clock.Now();
+    return clock.NowWithTheProcessorCounter();
 }
 
 bool IsInsidePlayerLoop()

@@ -16,6 +16,7 @@ uint64_t ReadMonotonicNanoseconds()
     return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
 }
 
+// TimestampClock::NowWithTheProcessorCounter reads the counter the same way.
 uint64_t ReadTimeStampCounter()
 {
     // Without a fence: a fence would wait for the loads before it (most of a

@@ -8,6 +8,8 @@
 // from then on converted instead. Until the window is over, and for good when
 // the counter is not usable, the monotonic clock answers.
 
+#include <x86intrin.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -26,6 +28,15 @@ public:
     {
         if (m_State.load(std::memory_order_acquire) == kCounter)
             return FromCounter(m_Counter());
+        return NowFromMonotonic();
+    }
+    /// Now for a clock whose counter reader is the processor's time-stamp
+    /// counter (the process's): the same answers, the counter read in line
+    /// instead of through the reader.
+    uint64_t NowWithTheProcessorCounter()
+    {
+        if (m_State.load(std::memory_order_acquire) == kCounter)
+            return FromCounter(__rdtsc());
         return NowFromMonotonic();
     }
     /// Whether the calibrated counter answers now.

@@ -720,6 +720,60 @@ TEST_F(EnlightenSolverTest, APhaseWithNothingToTakeWakesNoWorker)
     EXPECT_EQ(scene.Snapshot(), settled);
 }
 
+TEST_F(EnlightenSolverTest, AnUpdateWithoutSystemsOrProbeSetsRunsNoPhaseUntilOneIsAddedAgain)
+{
+    SceneOptions options;
+    options.group = GroupKind::Threaded;
+    options.threads = 2;
+    SolverScene scene(options);
+    scene.Updates(1);
+    EXPECT_FALSE(scene.groupCalls.phases.empty());
+    scene.manager->EnqueueRemoveSystem(scene.systemA->GetSystemGuid(), 0);
+    scene.manager->EnqueueRemoveSystem(scene.systemB->GetSystemGuid(), 0);
+    scene.manager->EnqueueRemoveProbeSet(scene.probeSet->GetGuid(), 0);
+    scene.groupCalls.phases.clear();
+    scene.Updates(3);
+    EXPECT_TRUE(scene.groupCalls.phases.empty());
+
+    // A probe set queued again is interpolated at the next update.
+    BaseProbeSet* again = scene.manager->AllocateProbeSet(scene.probes.core, false, scene.probes.positions.data(),
+                                                         (int)scene.probes.positions.size(), SH_ORDER_L1, scene.coefficients.data());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(scene.manager->EnqueueAddProbeSet(again));
+    scene.Updates(1);
+    EXPECT_EQ(scene.groupCalls.phases, (std::vector<std::wstring>{ L"Enlighten Dynamic Object Interpolation" }));
+    scene.manager->EnqueueRemoveProbeSet(again->GetGuid(), 0);
+    scene.groupCalls.phases.clear();
+    scene.Updates(1);
+    EXPECT_TRUE(scene.groupCalls.phases.empty());
+}
+
+// Commands posted by one thread while another flushes: every command posted
+// before a flush began has run when it returns.
+TEST_F(EnlightenSolverTest, AFlushSeesEveryCommandPostedBeforeItFromAnyThread)
+{
+    MultithreadCpuUpdateManager* manager = MultithreadCpuUpdateManager::Create(EngineProperties(nullptr, nullptr));
+    std::atomic<int> ran{ 0 };
+    std::atomic<int> posted{ 0 };
+    std::thread poster([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            manager->GetWorker()->PostCommand(RecordingCommand(&ran, 0));
+            posted.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        const int before = posted.load();
+        manager->FlushCommands();
+        ASSERT_GE(ran.load(), before);
+    }
+    poster.join();
+    manager->FlushCommands();
+    EXPECT_EQ(ran.load(), 2000);
+    manager->Release();
+}
+
 TEST_F(EnlightenSolverTest, UpdateCountersChooseWhichUpdatesSolve)
 {
     SceneOptions options;

@@ -3,6 +3,10 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace physx_test
 {
 TEST(PhysXSdk, VersionMismatchFailsAndEverythingIsFreedAfterRelease)
@@ -278,6 +282,61 @@ TEST_F(PhysXTest, InvalidArgumentsAreReportedAndIgnored)
     EXPECT_EQ(scene->getActors(3, actors, 1), 1u);
     EXPECT_EQ(actors[1], reinterpret_cast<PxActor*>(0x1));
     EXPECT_EQ(scene->getNbActors(3), 2u);
+}
+
+// Keeps the tasks handed to it until Run: a step that waits for a worker.
+class HoldingDispatcher : public PxCpuDispatcher
+{
+public:
+    void submitTask(PxBaseTask& task) override { held.push_back(&task); }
+    PxU32 getWorkerCount() const override { return 1; }
+    void Run()
+    {
+        while (!held.empty())
+        {
+            PxBaseTask* task = held.front();
+            held.erase(held.begin());
+            task->run();
+            task->release();
+        }
+    }
+    std::vector<PxBaseTask*> held;
+};
+
+// An empty scene's step is over when simulate returns: fetching it does not
+// wait. A dispatched step is not fetched before its task ran, and a blocking
+// fetch waits for a step another thread runs.
+TEST_F(PhysXTest, AFetchAnswersWhetherTheStepRan)
+{
+    EXPECT_TRUE(scene->fetchResults(false));
+    scene->simulate(0.02f);
+    EXPECT_TRUE(scene->fetchResults(false));
+    EXPECT_TRUE(scene->fetchResults(false));  // fetched already
+
+    HoldingDispatcher holding;
+    scene->getTaskManager()->setCpuDispatcher(holding);
+    PxRigidDynamic* body = AddBody(PxSphereGeometry(0.5f), PxVec3(0, 2, 0));
+    scene->simulate(0.02f);
+    ASSERT_EQ(holding.held.size(), 1u);
+    EXPECT_FALSE(scene->fetchResults(false));
+    holding.Run();
+    EXPECT_TRUE(scene->fetchResults(false));
+    EXPECT_LT(body->getGlobalPose().p.y, 2.0f);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const float before = body->getGlobalPose().p.y;
+        scene->simulate(0.02f);
+        ASSERT_EQ(holding.held.size(), 1u);
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(i % 2 == 0 ? 0 : 500));
+            holding.Run();
+        });
+        EXPECT_TRUE(scene->fetchResults(true));
+        worker.join();
+        EXPECT_LT(body->getGlobalPose().p.y, before);
+    }
+    scene->getTaskManager()->setCpuDispatcher(dispatcher);
 }
 
 TEST_F(PhysXTest, FetchWithoutSimulateReturnsAtOnce)

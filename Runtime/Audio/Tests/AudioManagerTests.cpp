@@ -3,6 +3,7 @@
 // settings and their limits.
 
 #include "Platform/FMOD/KitTest.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -66,6 +67,44 @@ protected:
     }
     AudioManager* manager = nullptr;
 };
+
+// The look-up answers the manager its slot holds, and nothing while the slot
+// is empty or holds an object of another class; a manager destroyed and one
+// made in its place (often at its address) is answered as the new one.
+TEST_F(AudioManagerTest, TheLookUpAnswersOnlyTheManagerItsSlotHolds)
+{
+    FMOD::KitTest::OutputSetup setup;
+    setup.output = "nosound";
+    setup.numDrivers = 0;
+    Make(setup);
+    EXPECT_EQ(manager, GetAudioManagerPtr());
+    EXPECT_EQ(manager, GetAudioManagerPtr());
+    SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+    EXPECT_EQ(nullptr, GetAudioManagerPtr());
+    Object* clip = Produce(AudioClip::GetClassIDStatic());
+    ASSERT_NE(nullptr, clip);
+    SetManagerPtrInContext(ManagerContext::kAudioManager, clip);
+    EXPECT_EQ(nullptr, GetAudioManagerPtr());
+    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+    EXPECT_EQ(manager, GetAudioManagerPtr());
+
+    for (int i = 0; i < 3; ++i)
+    {
+        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+        Forget(manager);
+        LockObjectCreation();
+        delete_object_internal(manager);
+        UnlockObjectCreation();
+        manager = nullptr;
+        EXPECT_EQ(nullptr, GetAudioManagerPtr());
+        Make(setup);
+        EXPECT_EQ(manager, GetAudioManagerPtr());
+        SetManagerPtrInContext(ManagerContext::kAudioManager, clip);
+        EXPECT_EQ(nullptr, GetAudioManagerPtr());
+        SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+        EXPECT_EQ(manager, GetAudioManagerPtr());
+    }
+}
 
 TEST_F(AudioManagerTest, StartsOnTheNullOutputWithItsGroupTreeAndMasterDsp)
 {

@@ -146,4 +146,32 @@ TEST(PlayerTimestamp, CountsNanosecondsOfTheMonotonicClock)
     EXPECT_GE(end - start, 20000000u);
     EXPECT_LE(static_cast<double>(end - start), outside * 1.01 + 1000.0);
 }
+
+TEST(PlayerTimestamp, AfterTheCalibrationWindowTheAnswersStillCountMonotonicNanosecondsAndNeverGoBack)
+{
+    // Past the process clock's window the counter answers where it can: the
+    // answers go on in order and their differences stay the monotonic
+    // clock's.
+    GetTimestamp();
+    timespec window = {0, 120000000};
+    nanosleep(&window, nullptr);
+    GetTimestamp();
+    timespec before, after;
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    const uint64_t start = GetTimestamp();
+    uint64_t last = start;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const uint64_t now = GetTimestamp();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+    timespec pause = {0, 20000000};
+    nanosleep(&pause, nullptr);
+    const uint64_t end = GetTimestamp();
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    const double outside = (after.tv_sec - before.tv_sec) * 1e9 + (after.tv_nsec - before.tv_nsec);
+    EXPECT_GE(static_cast<double>(end - start), 20000000.0);
+    EXPECT_LE(static_cast<double>(end - start), outside * 1.01 + 1000.0);
+}
 }
