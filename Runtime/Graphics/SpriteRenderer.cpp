@@ -61,7 +61,7 @@ const uint32_t kSpriteMainThreadShares = 2;
 /// What the workers are told the fill before a batch's jobs takes at most:
 /// a start and a rate, within a bound.
 const uint32_t kSpriteAnnouncedFillMicroseconds = 20;
-const uint32_t kSpriteFillItemsPerMicrosecond = 25;
+const uint32_t kSpriteFillItemsPerMicrosecond = 100;
 const uint32_t kSpriteAnnouncedFillMostMicroseconds = 400;
 /// How many items ahead the batch fill asks for a renderer's fields.
 const uint32_t kSpriteFillPrefetchDistance = 8;
