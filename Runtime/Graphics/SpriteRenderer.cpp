@@ -56,8 +56,12 @@ const uint32_t kSpriteJobPrefetchEntries = 4;
 /// lines (four quads' vertices, eight quads' indices).
 const uint32_t kSpriteJobPrefetchVertexBytes = 384;
 const uint32_t kSpriteJobPrefetchIndices = 48;
-/// The main thread's shares of a pass's jobs, against one per worker.
-const uint32_t kSpriteMainThreadShares = 2;
+/// The jobs of a pass the main thread keeps when the workers write the rest
+/// (see RenderMultiple).
+inline uint32_t MainThreadJobsOf(uint32_t jobs, uint32_t workers)
+{
+    return jobs * (workers + 2) / (3 * workers + 2);
+}
 /// What the workers are told the fill before a batch's jobs takes at most:
 /// a start and a rate, within a bound.
 const uint32_t kSpriteAnnouncedFillMicroseconds = 20;
@@ -643,8 +647,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         const uint32_t firstPassJobs = std::min<uint32_t>(
             kSpriteBatchMaxJobs,
             (data.count + SpriteRendererGeometryJob::kMaxEntries - 1) / SpriteRendererGeometryJob::kMaxEntries);
-        const uint32_t workerJobs =
-            firstPassJobs - firstPassJobs * kSpriteMainThreadShares / (workers + kSpriteMainThreadShares);
+        const uint32_t workerJobs = firstPassJobs - MainThreadJobsOf(firstPassJobs, workers);
         if (workerJobs != 0)
             AnnounceJobQueueJobs(std::min(workers, workerJobs),
                                  std::min<uint32_t>(kSpriteAnnouncedFillMostMicroseconds,
@@ -660,12 +663,12 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         const uint32_t expectedJobs =
             std::min<uint32_t>(kSpriteBatchMaxJobs, (data.count - next + SpriteRendererGeometryJob::kMaxEntries - 1) /
                                                         SpriteRendererGeometryJob::kMaxEntries);
-        // Writing a job straight costs the main thread about twice what
-        // filling its entries does, and a worker about as much as the main
-        // thread's straight writing, once awake: with the workers' wake-up,
-        // two shares for the main thread against one per worker.
-        const uint32_t mainJobs =
-            !mainThreadWrites ? 0 : expectedJobs * kSpriteMainThreadShares / (workers + kSpriteMainThreadShares);
+        // The main thread writes a job straight in about what one worker
+        // takes for it alone, and in half of what each of four takes (their
+        // chunk lines come from other processors' caches, and each job is
+        // taken from the queue and freed): (w + 2) / (3w + 2) of the jobs
+        // for the main thread, 3/5 with one worker, 3/7 with four.
+        const uint32_t mainJobs = !mainThreadWrites ? 0 : MainThreadJobsOf(expectedJobs, workers);
         // The main thread keeps the last jobs: the workers take the jobs from
         // the first, and would otherwise pass over the main thread's (which
         // do nothing) before they reach their own. A pass that ends sooner
