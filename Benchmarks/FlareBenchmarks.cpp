@@ -1,8 +1,9 @@
 // The flare manager's visibility update of 1,000 flares (jobs of 10 records,
 // a raycast that answers at once) against a hand-written single-threaded loop
-// doing the same viewport projection, edge and depth tests, raycast call and
-// fades over a plain array (both calls made as the manager makes them, through
-// the camera hook and the registered raycast interface); and the halo geometry of 10,000 halos through the
+// doing the same camera look-up, viewport projection, edge and depth tests,
+// raycast call and fades over a plain array of records (both calls made as the
+// manager makes them, through the camera hook and the registered raycast
+// interface); and the halo geometry of 10,000 halos through the
 // device's geometry jobs (jobs of 64 halos into one dynamic-buffer chunk)
 // against a hand-written single-threaded fill of the same 21 vertices per halo
 // into a plain buffer. Time per flare or halo is the items rate.
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -25,7 +27,9 @@
 #include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/LightingCameraHooks.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {
@@ -148,6 +152,7 @@ struct PlainFlare
     Vector3f position;
     unsigned int ignoreLayers;
     float fadeSpeed;
+    bool used;
 };
 
 void BM_FlareUpdateLoop(benchmark::State& state)
@@ -155,41 +160,52 @@ void BM_FlareUpdateLoop(benchmark::State& state)
     // The loop calls what the manager calls: the camera's projection and the
     // registered raycast interface, neither of which the compiler can see
     // into. (Calling the local raycaster straight let it drop the call and the
-    // ray it was given.)
+    // ray it was given.) Each update also does the rest of what an update is
+    // asked to do: it takes the current camera through its hook and finds that
+    // camera's values among the registered ones, reads the time step and the
+    // raycast interface (without one a flare in view is unobstructed), and
+    // skips unused records.
     const FlareBenchHooks hooks;
-    IRaycast* const cast = hooks.cast;
     Vector3f (*const project)(const Camera&, const Vector3f&) = hooks.project;
     std::vector<PlainFlare> flares;
     for (int i = 0; i < kBenchFlares; ++i)
-        flares.push_back({BenchFlarePosition(i), 6u, 0.01f});
-    std::vector<float> visibility((size_t)kBenchFlares, 0.0f);
-    // The camera's place and far plane and the time step are known at run
-    // time only, as in the manager: not constants the compiler can fold in.
-    LightingCameraView view;
-    BenchCurrentCamera(view);
-    Vector3f cameraPosition = view.position;
-    float farClip = view.farClip;
-    float dt = 1.0f;
-    benchmark::DoNotOptimize(cameraPosition);
-    benchmark::DoNotOptimize(farClip);
-    benchmark::DoNotOptimize(dt);
+        flares.push_back({BenchFlarePosition(i), 6u, 0.01f, true});
+    std::map<Camera*, std::vector<float> > cameras;
+    cameras[kBenchCamera].assign((size_t)kBenchFlares, 0.0f);
     for (auto _ : state)
     {
+        LightingCameraView view;
+        if (gLightingCameraHooks.currentCamera == nullptr || !gLightingCameraHooks.currentCamera(view) ||
+            view.camera == nullptr)
+            continue;
+        const auto found = cameras.find(view.camera);
+        if (found == cameras.end())
+            continue;
+        float* const visibility = found->second.data();
+        const Vector3f cameraPosition = view.position;
+        const float farClip = view.farClip;
+        const float dt = IsWorldPlaying() && GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetDeltaTime() : 1.0f;
+        IRaycast* const cast = GetRaycastInterface();
         for (size_t i = 0; i < flares.size(); ++i)
         {
             const PlainFlare& flare = flares[i];
-            const Vector3f viewport = project(*kBenchCamera, flare.position);
+            if (!flare.used)
+                continue;
+            const Vector3f viewport = project(*view.camera, flare.position);
             float target = 0.0f;
             if (viewport.z < farClip && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f &&
                 viewport.y < 1.0f)
             {
-                const Vector3f delta = flare.position - cameraPosition;
-                const float length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
-                alignas(16) unsigned char hitStorage[256];
-                RaycastHit& hit = *reinterpret_cast<RaycastHit*>(hitStorage);
-                target = cast->Raycast(Ray(cameraPosition, delta / length), length, (int)~flare.ignoreLayers, 0, hit)
-                             ? 0.0f
-                             : 1.0f;
+                target = 1.0f;
+                if (cast != nullptr)
+                {
+                    const Vector3f delta = flare.position - cameraPosition;
+                    const float length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+                    alignas(16) unsigned char hitStorage[256];
+                    RaycastHit& hit = *reinterpret_cast<RaycastHit*>(hitStorage);
+                    if (cast->Raycast(Ray(cameraPosition, delta / length), length, (int)~flare.ignoreLayers, 0, hit))
+                        target = 0.0f;
+                }
             }
             float& v = visibility[i];
             const float step = flare.fadeSpeed * dt;
@@ -198,7 +214,7 @@ void BM_FlareUpdateLoop(benchmark::State& state)
             else if (v > target)
                 v = std::max(0.0f, v - 0.5f * step);
         }
-        benchmark::DoNotOptimize(visibility.data());
+        benchmark::DoNotOptimize(visibility);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBenchFlares);

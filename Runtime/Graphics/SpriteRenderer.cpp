@@ -52,8 +52,21 @@ const uint32_t kSpriteBatchMaxVertices = 32767;
 const uint32_t kSpriteBatchMaxJobs = 128;
 /// How many entries ahead a batch job asks for the entry it writes next.
 const uint32_t kSpriteJobPrefetchEntries = 4;
-/// The main thread's shares of a pass's jobs, against one per worker.
-const uint32_t kSpriteMainThreadShares = 2;
+/// How far ahead of its cursors a job of item entries asks for the chunk's
+/// lines (four quads' vertices, eight quads' indices).
+const uint32_t kSpriteJobPrefetchVertexBytes = 384;
+const uint32_t kSpriteJobPrefetchIndices = 48;
+/// The jobs of a pass the main thread keeps when the workers write the rest
+/// (see RenderMultiple).
+inline uint32_t MainThreadJobsOf(uint32_t jobs, uint32_t workers)
+{
+    return jobs * (workers + 2) / (3 * workers + 2);
+}
+/// What the workers are told the fill before a batch's jobs takes at most:
+/// a start and a rate, within a bound.
+const uint32_t kSpriteAnnouncedFillMicroseconds = 20;
+const uint32_t kSpriteFillItemsPerMicrosecond = 100;
+const uint32_t kSpriteAnnouncedFillMostMicroseconds = 400;
 /// How many items ahead the batch fill asks for a renderer's fields.
 const uint32_t kSpriteFillPrefetchDistance = 8;
 
@@ -626,6 +639,21 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
     // references; each entry is a quarter of a line.
     const bool itemEntries = mainThreadWrites && data.count <= SpriteRendererGeometryJob::kItemIndexMask;
     const uint32_t workers = GetJobQueueThreadCount();
+    if (mainThreadWrites && workers != 0)
+    {
+        // The workers take a while to wake, about as long as the fill of a
+        // large batch: they are woken before it, and wait for the first pass's
+        // jobs awake. Only for as many as get a job of it.
+        const uint32_t firstPassJobs = std::min<uint32_t>(
+            kSpriteBatchMaxJobs,
+            (data.count + SpriteRendererGeometryJob::kMaxEntries - 1) / SpriteRendererGeometryJob::kMaxEntries);
+        const uint32_t workerJobs = firstPassJobs - MainThreadJobsOf(firstPassJobs, workers);
+        if (workerJobs != 0)
+            AnnounceJobQueueJobs(std::min(workers, workerJobs),
+                                 std::min<uint32_t>(kSpriteAnnouncedFillMostMicroseconds,
+                                                    kSpriteAnnouncedFillMicroseconds +
+                                                        data.count / kSpriteFillItemsPerMicrosecond));
+    }
     uint32_t next = 0;
     while (next < data.count)
     {
@@ -635,12 +663,18 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         const uint32_t expectedJobs =
             std::min<uint32_t>(kSpriteBatchMaxJobs, (data.count - next + SpriteRendererGeometryJob::kMaxEntries - 1) /
                                                         SpriteRendererGeometryJob::kMaxEntries);
-        // Writing a job straight costs the main thread about twice what
-        // filling its entries does, and a worker about as much as the main
-        // thread's straight writing, once awake: with the workers' wake-up,
-        // two shares for the main thread against one per worker.
-        const uint32_t mainJobs =
-            !mainThreadWrites ? 0 : expectedJobs * kSpriteMainThreadShares / (workers + kSpriteMainThreadShares);
+        // The main thread writes a job straight in about what one worker
+        // takes for it alone, and in half of what each of four takes (their
+        // chunk lines come from other processors' caches, and each job is
+        // taken from the queue and freed): (w + 2) / (3w + 2) of the jobs
+        // for the main thread, 3/5 with one worker, 3/7 with four.
+        const uint32_t mainJobs = !mainThreadWrites ? 0 : MainThreadJobsOf(expectedJobs, workers);
+        // The main thread keeps the last jobs: the workers take the jobs from
+        // the first, and would otherwise pass over the main thread's (which
+        // do nothing) before they reach their own. A pass that ends sooner
+        // than expected leaves it fewer.
+        const uint32_t firstMainJob = mainJobs != 0 ? expectedJobs - mainJobs : kSpriteBatchMaxJobs;
+        uint32_t mainFirstItem = passStart;
         SpriteRendererGeometryJob* mainWritten[kSpriteBatchMaxJobs];
         uint32_t mainWrittenCount = 0;
         SpriteRendererGeometryJob* job = nullptr;
@@ -707,7 +741,9 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 job->indexBase = totalVertices;
                 job->entryCount = 0;
                 job->channelMask = mask;
-                job->writtenByMainThread = jobCount < mainJobs ? 1 : 0;
+                job->writtenByMainThread = jobCount >= firstMainJob ? 1 : 0;
+                if (jobCount == firstMainJob)
+                    mainFirstItem = next;
                 job->items = itemEntries ? data.instances : nullptr;
                 job->colorSpace = colorSpace;
                 job->swizzleColors = swizzleColors ? 1u : 0u;
@@ -764,7 +800,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             const bool haveChunk = (chunk.vertexData != nullptr && chunk.indexData != nullptr) ||
                                    device.GetDynamicVBO().IsHandleValid(chunk);
             if (mainWrittenCount != 0)
-                WriteSpritesOfMainThreadJobs(data, passStart, mainWritten, mainWrittenCount, colorSpace,
+                WriteSpritesOfMainThreadJobs(data, mainFirstItem, mainWritten, mainWrittenCount, colorSpace,
                                              swizzleColors);
             device.PutGeometryJobFence(id);
             // Their jobs have run (doing nothing) once the fence is put.
@@ -784,17 +820,17 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
     ORVEL_FREE(kMemTempAlloc, instructions);
 }
 
-void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& data, uint32_t passStart,
+void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& data, uint32_t firstItem,
                                                   SpriteRendererGeometryJob* const* jobs, uint32_t jobCount,
                                                   int colorSpace, bool swizzleColors)
 {
-    // The items are walked again from the pass's first, skipping what the
-    // plan skipped (no geometry, drawn alone): nothing has changed since, so
-    // the same items fill the same jobs in the same order.
+    // The items are walked again from the first job's first, skipping what
+    // the plan skipped (no geometry): nothing has changed since, so the same
+    // items fill the same jobs in the same order.
     BatchGeometryLookup lookup;
-    ColorRGBAf lastTint = static_cast<SpriteRenderer*>(data.instances[passStart].renderer)->m_Color;
+    ColorRGBAf lastTint = static_cast<SpriteRenderer*>(data.instances[firstItem].renderer)->m_Color;
     ColorRGBA32 lastColor = DeviceColorOf(lastTint, colorSpace, swizzleColors);
-    uint32_t item = passStart;
+    uint32_t item = firstItem;
     for (uint32_t j = 0; j < jobCount; ++j)
     {
         SpriteRendererGeometryJob& job = *jobs[j];
@@ -904,6 +940,11 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
         }
         const bool flipX = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipX) != 0;
         const bool flipY = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipY) != 0;
+        // The chunk's lines were last written by whichever thread wrote them
+        // the frame before: asked for, to be written, a few sprites ahead.
+        __builtin_prefetch(vertexCursor + kSpriteJobPrefetchVertexBytes, 1);
+        __builtin_prefetch(vertexCursor + kSpriteJobPrefetchVertexBytes + 64, 1);
+        __builtin_prefetch(indexCursor + kSpriteJobPrefetchIndices, 1);
         WriteSpriteOfMatrix(vertexCursor, indexCursor, item.xform, flipX, flipY, lastColor, entry.geometry, mask,
                             plain, run.vertices, run.vertexCount, run.indices, run.indexCount, indexBase);
         indexBase += run.vertexCount;

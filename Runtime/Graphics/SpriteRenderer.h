@@ -154,9 +154,10 @@ private:
     /// fields of the item a few ahead.
     static SharedSpriteRenderData* FindBatchGeometry(const RenderMultipleMeshData& data, uint32_t item,
                                                      BatchGeometryLookup& last);
-    /// Writes the sprites of a pass's jobs that the main thread keeps, straight
-    /// from the pass's items (from passStart), into the jobs' write positions.
-    static void WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& data, uint32_t passStart,
+    /// Writes the sprites of a pass's jobs that the main thread keeps (the
+    /// pass's last, one after another), straight from the pass's items (from
+    /// firstItem, the first job's first), into the jobs' write positions.
+    static void WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& data, uint32_t firstItem,
                                              SpriteRendererGeometryJob* const* jobs, uint32_t jobCount, int colorSpace,
                                              bool swizzleColors);
     /// Draws one sprite of more vertices than a batch may hold, with its world matrix.

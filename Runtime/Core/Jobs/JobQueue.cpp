@@ -1,5 +1,6 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#include <chrono>
 #include <climits>
 #include <sched.h>
 #include <new>
@@ -22,6 +23,13 @@ JobQueue* g_Queue = nullptr;
 int g_LiveQueueCount = 0;
 
 const uint32_t kCountMask = 0x7fffffffu;
+
+inline int64_t SteadyNanoseconds()
+{
+    return (int64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 inline uint32_t IDTag(uint64_t versionTag)
 {
@@ -293,6 +301,8 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_Spinning(0)
     , m_JobsLeftToSpinners(0)
     , m_WakesOnTheirWay(0)
+    , m_WakeUpsToPassOn(0)
+    , m_JobsAnnouncedUntil(0)
     , m_SleepingWorkers(0)
     , m_Stashes(nullptr)
     , m_StashesClaimed(0)
@@ -693,7 +703,7 @@ void JobQueue::MainEnqueueAll(JobGroup* first, JobGroup* last)
 // ---------------------------------------------------------------------------
 // Waking and the workers
 
-void JobQueue::WakeOne()
+bool JobQueue::CountWakeUp()
 {
     __sync_synchronize();
     for (;;)
@@ -701,7 +711,7 @@ void JobQueue::WakeOne()
         int count = __atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST);
         // Enough wake-ups are pending already.
         if (count == m_WakeCeiling)
-            return;
+            return false;
         if (__sync_bool_compare_and_swap(&m_WakeCounter, count, count + 1))
         {
             if (count < 0)
@@ -709,11 +719,27 @@ void JobQueue::WakeOne()
                 // Counted before the signal, so that the woken worker's count
                 // back never comes first.
                 __atomic_add_fetch(&m_WakesOnTheirWay, 1, __ATOMIC_SEQ_CST);
-                m_WakeSemaphore.Signal();
+                return true;
             }
-            return;
+            return false;
         }
     }
+}
+
+void JobQueue::WakeOne()
+{
+    if (CountWakeUp())
+        m_WakeSemaphore.Signal();
+}
+
+bool JobQueue::TakeWakeUpToPassOn()
+{
+    int left = __atomic_load_n(&m_WakeUpsToPassOn, __ATOMIC_SEQ_CST);
+    while (left > 0)
+        if (__atomic_compare_exchange_n(&m_WakeUpsToPassOn, &left, left - 1, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
+            return true;
+    return false;
 }
 
 void JobQueue::Wake(unsigned n)
@@ -752,8 +778,53 @@ void JobQueue::Wake(unsigned n)
             n -= left;
         }
     }
+    WakeSleepers(n);
+}
+
+void JobQueue::WakeSleepers(unsigned n)
+{
+    // Each signal is a system call that takes the scheduling thread as long
+    // as a few jobs would: it signals one sleeper itself and leaves the other
+    // signals to the woken workers, which pass them on before they look for
+    // work (see ProcessJobs). Every signal left is counted before the one
+    // signal is sent, so the worker it wakes sees it.
+    unsigned signals = 0;
     for (unsigned i = 0; i < n; ++i)
-        WakeOne();
+        if (CountWakeUp())
+            ++signals;
+    if (signals == 0)
+        return;
+    if (signals > 1)
+        __atomic_add_fetch(&m_WakeUpsToPassOn, (int)signals - 1, __ATOMIC_SEQ_CST);
+    m_WakeSemaphore.Signal();
+}
+
+void JobQueue::AnnounceJobs(unsigned n, unsigned microseconds)
+{
+    if (n > m_WorkerCount)
+        n = m_WorkerCount;
+    if (n == 0)
+        return;
+    const int64_t until = SteadyNanoseconds() + (int64_t)microseconds * 1000;
+    int64_t current = __atomic_load_n(&m_JobsAnnouncedUntil, __ATOMIC_SEQ_CST);
+    while (current < until &&
+           !__atomic_compare_exchange_n(&m_JobsAnnouncedUntil, &current, until, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
+    {
+    }
+    // Sleepers only, and no job left to spinners (there is none yet): workers
+    // awake find the jobs anyway, and keep looking now. The woken ones look
+    // for work, find none yet and wait for it in SpinForWork.
+    __sync_synchronize();
+    const int sleepers = -__atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST);
+    if (sleepers <= 0)
+        return;
+    WakeSleepers((unsigned)sleepers < n ? (unsigned)sleepers : n);
+}
+
+bool JobQueue::JobsAnnounced() const
+{
+    return SteadyNanoseconds() < __atomic_load_n(&m_JobsAnnouncedUntil, __ATOMIC_RELAXED);
 }
 
 bool JobQueue::HasQueuedWork() const
@@ -873,20 +944,33 @@ bool JobQueue::TakeJobLeftToSpinners()
 bool JobQueue::SpinForWork()
 {
     const int kSpinChecks = 256;
+    // While announced jobs may come, the clock is read once per this many checks.
+    const int kChecksPerClockRead = 64;
     // A few spinning workers take new jobs as fast as more would; every one
     // more reads the lines the scheduling thread writes and slows it down.
+    // Announced jobs are waited for by every worker out of work: the
+    // announcing thread is not scheduling yet, and each of them is to get
+    // a share.
     const int kMostSpinningWorkers = 2;
-    if (__atomic_add_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST) > kMostSpinningWorkers)
+    bool announced = JobsAnnounced();
+    if (__atomic_add_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST) > kMostSpinningWorkers && !announced)
     {
         __atomic_sub_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
         __sync_synchronize();
         return ExecuteOneJob();
     }
     bool found = false;
-    for (int i = 0; i < kSpinChecks && !found; ++i)
+    for (int i = 0; !found; ++i)
     {
         if (__atomic_load_n(&m_ShutdownMode, __ATOMIC_RELAXED) != kShutdownRunning)
             break;
+        if (i >= kSpinChecks)
+        {
+            if (i % kChecksPerClockRead == 0)
+                announced = JobsAnnounced();
+            if (!announced)
+                break;
+        }
         found = HasQueuedWork();
         if (!found)
             Pause();
@@ -985,6 +1069,12 @@ void JobQueue::ProcessJobs()
                 __atomic_store_n(&m_JobsLeftToSpinners, 0, __ATOMIC_SEQ_CST);
             __atomic_add_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
             m_WakeSemaphore.WaitForSignal();
+            // Signals a scheduler left to woken workers go on at once (two at
+            // most per worker, so that the wake-ups spread like a tree): each
+            // is sent by a worker a signal woke, and that worker looks here
+            // again, so none is left behind while another worker sleeps.
+            for (int passed = 0; passed < kWakeUpsPassedOn && TakeWakeUpToPassOn(); ++passed)
+                m_WakeSemaphore.Signal();
             __atomic_sub_fetch(&m_WakesOnTheirWay, 1, __ATOMIC_SEQ_CST);
             __atomic_sub_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
         }
@@ -1444,6 +1534,12 @@ void DestroyJobSystem()
 unsigned GetJobQueueThreadCount()
 {
     return g_Queue != nullptr ? g_Queue->GetWorkerCount() : 0;
+}
+
+void AnnounceJobQueueJobs(unsigned workers, unsigned microseconds)
+{
+    if (g_Queue != nullptr)
+        g_Queue->AnnounceJobs(workers, microseconds);
 }
 
 bool ExecuteOneJobQueueJob()

@@ -158,6 +158,11 @@ public:
 
     /// Wakes up to min(n, worker count) workers.
     void Wake(unsigned n);
+    /// Tells the queue that the calling thread will schedule jobs for about
+    /// n workers within the given time: up to n sleeping workers are woken
+    /// now, and every worker out of work keeps looking for new jobs until then
+    /// instead of sleeping, so the jobs find them awake. Nothing is scheduled.
+    void AnnounceJobs(unsigned n, unsigned microseconds);
     void SetThreadPriority(ThreadPriority priority);
     /// Only the first call acts: stops the workers (1: now, 2: once idle), runs
     /// the main-thread groups left and releases the queues.
@@ -202,6 +207,19 @@ private:
     struct UncountedJobs;
     JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
     void WakeOne();
+    /// Whether jobs announced by AnnounceJobs may still come.
+    bool JobsAnnounced() const;
+    /// Counts n wake-ups (none past the ceiling) and signals the sleepers that
+    /// need it: one here, the others passed on by the woken workers.
+    void WakeSleepers(unsigned n);
+    /// Counts one wake-up (none past the ceiling); true when a sleeper needs a signal for it.
+    bool CountWakeUp();
+    /// Takes one signal left to woken workers to send; false when none is left.
+    bool TakeWakeUpToPassOn();
+    enum
+    {
+        kWakeUpsPassedOn = 2
+    };
     bool HasRealDependency(const JobGroup* group) const;
     /// Whether claiming the group's chain (head first) outside the normal queue
     /// puts jobs where workers find them: more than one job, or a real
@@ -267,6 +285,10 @@ private:
     /// Wake-ups signalled whose worker is not back from its wait yet: that
     /// worker looks for work before it can sleep again.
     int m_WakesOnTheirWay;
+    /// Signals for sleepers that a scheduler left to the workers it woke.
+    int m_WakeUpsToPassOn;
+    /// Until when (steady clock, nanoseconds) announced jobs may come.
+    int64_t m_JobsAnnouncedUntil;
     int m_SleepingWorkers;
     /// One stack per worker of the jobs it took off the high-priority stack
     /// and has not run yet; any thread looking for work takes from them.
@@ -295,5 +317,7 @@ void CreateJobSystem();
 void DestroyJobSystem();
 /// The main queue's worker count (0 without a main queue).
 unsigned GetJobQueueThreadCount();
+/// AnnounceJobs on the main queue, if it exists.
+void AnnounceJobQueueJobs(unsigned workers, unsigned microseconds);
 /// ExecuteOneJob on the main queue, if it exists.
 bool ExecuteOneJobQueueJob();

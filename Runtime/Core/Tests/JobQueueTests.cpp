@@ -95,6 +95,68 @@ TEST(JobQueue, AGroupOfNJobsWakesAtMostMinOfNAndTheWorkerCount)
     }
 }
 
+// Signals for sleepers beyond the first are sent by the workers woken: a
+// group of jobs that each hold their worker until all have started still
+// gets every worker, round after round, from all asleep.
+TEST(JobQueue, WakeUpsPassedOnByWokenWorkersReachEveryWorkerAGroupNeeds)
+{
+    const unsigned kWorkers = 4;
+    ScopedJobQueue queue(kWorkers);
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(WaitUntil([&] {
+            return queue->GetWakeCounter() == -(int)kWorkers && queue->GetSleepingWorkerCount() == (int)kWorkers;
+        })) << "all workers asleep";
+        Gate gate;
+        JobGroupID id = queue->ScheduleJobsForEach(GatedJob, &gate, kWorkers, nullptr, kNoDependency,
+                                                   round % 2 ? JobQueue::kHighJobPriority
+                                                             : JobQueue::kNormalJobPriority);
+        ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == (int)kWorkers; })) << "every worker woken";
+        EXPECT_EQ(0, queue->GetSleepingWorkerCount());
+        gate.open = true;
+        queue->WaitForJobGroup(id, false);
+    }
+}
+
+// Workers woken by an announcement wait awake for the announced jobs, which
+// then need no wake-up; once the announced time is over, workers without
+// work sleep again. A queue without workers ignores announcements.
+TEST(JobQueue, AnnouncedJobsFindTheWokenWorkersAwakeAndTheWorkersSleepAgainAfterTheAnnouncedTime)
+{
+    const unsigned kWorkers = 4;
+    {
+        ScopedJobQueue queue(kWorkers);
+        ASSERT_TRUE(WaitUntil([&] {
+            return queue->GetWakeCounter() == -(int)kWorkers && queue->GetSleepingWorkerCount() == (int)kWorkers;
+        })) << "all workers asleep";
+        queue->AnnounceJobs(3, 2000000);
+        ASSERT_TRUE(WaitUntil([&] { return queue->GetSleepingWorkerCount() == 1; })) << "three workers woken";
+        // Longer than a worker's own look for work before it sleeps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(1, queue->GetSleepingWorkerCount()) << "the woken workers wait awake";
+        EXPECT_EQ(-1, queue->GetWakeCounter());
+        Gate gate;
+        JobGroupID id = queue->ScheduleJobsForEach(GatedJob, &gate, 3, nullptr, kNoDependency,
+                                                   JobQueue::kNormalJobPriority);
+        ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == 3; }));
+        gate.open = true;
+        queue->WaitForJobGroup(id, false);
+        EXPECT_TRUE(WaitUntil([&] {
+            return queue->GetWakeCounter() == -(int)kWorkers && queue->GetSleepingWorkerCount() == (int)kWorkers;
+        })) << "the workers sleep again, no wake-up pending";
+    }
+    {
+        ScopedJobQueue queue(0);
+        queue->AnnounceJobs(4, 1000);
+        Counter counter;
+        JobGroupID id = queue->ScheduleJob(CountJob, &counter, kNoDependency, JobQueue::kNormalJobPriority);
+        queue->WaitForJobGroup(id, false);
+        EXPECT_EQ(1, counter.runs.load());
+        EXPECT_EQ(0, queue->GetWakeCounter());
+    }
+}
+
 // Jobs scheduled one at a time, in bursts, while the workers sleep or are on
 // their way back from a wake-up: every job runs, every wait returns, and once
 // the queue is idle again every worker sleeps with no wake-up left pending.

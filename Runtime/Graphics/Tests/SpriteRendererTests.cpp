@@ -753,8 +753,8 @@ TEST_F(SpriteRendererTest, SpritesOfOddVertexCountsKeepEveryEntrysBytesWhereverT
 
 TEST_F(SpriteRendererTest, PassesWithSkippedAndOversizedItemsKeepEveryEntrysBytesInEveryJob)
 {
-    // Passes of several jobs (the first ones of a pass written on the calling
-    // thread, the rest by the workers from their entries) with items that
+    // Passes of several jobs (some of a pass written on the calling thread,
+    // the rest by the workers from their entries) with items that
     // draw nothing, and sprites too large for a batch at a pass's start and
     // in its middle (which ends the pass): every batched entry is where and
     // what TransformSprite writes for it alone, and every reference comes back.
@@ -848,6 +848,80 @@ TEST_F(SpriteRendererTest, PassesWithSkippedAndOversizedItemsKeepEveryEntrysByte
     EXPECT_EQ(1, Geometry(*quad).GetRefCount());
     EXPECT_EQ(1, Geometry(*six).GetRefCount());
     EXPECT_EQ(1, Geometry(*large).GetRefCount());
+}
+
+TEST_F(SpriteRendererTest, PassesEndingAtTheVertexLimitKeepEveryEntrysBytesInEveryJob)
+{
+    // Passes that end at the vertex limit sooner than their item count alone
+    // would end them (6- and 8-vertex sprites: the first pass holds fewer
+    // jobs than a pass of 64 quads per job would), then a short last pass:
+    // every job, whichever thread writes it, holds what TransformSprite
+    // writes for its entries alone, in order.
+    std::vector<Sprite*> sprites = {NewSpriteOfVertices(6), NewSpriteOfVertices(8), NewSpriteOfVertices(6)};
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 6; ++i)
+    {
+        SpriteRenderer& renderer = NewRenderer("Limit", sprites[(size_t)(i % 3)]);
+        renderer.SetFlipX(i == 2 || i == 5);
+        renderer.SetFlipY(i == 4);
+        renderer.SetColor(ColorRGBAf(0.2f * (float)i, 0.75f, 0.1f * (float)(5 - i), 1.0f));
+        renderers.push_back(&renderer);
+    }
+    std::vector<SpriteRenderer*> order(12000);
+    std::vector<Matrix4x4f> matrices(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        order[i] = renderers[(i / 5) % renderers.size()];
+        matrices[i].Get(0, 0) = 0.5f + 0.125f * (float)(i % 5);
+        matrices[i].Get(0, 1) = 0.25f;
+        matrices[i].Get(0, 3) = 0.25f * (float)(i % 400);
+        matrices[i].Get(1, 3) = (float)(i / 400);
+    }
+    device.vbo->draws.clear();
+    device.batches.clear();
+    DrawBatch(order, matrices);
+
+    const std::vector<SpriteChunkVBO::Draw>& draws = device.vbo->draws;
+    ASSERT_EQ(3u, draws.size()) << "two passes at the vertex limit and a short one";
+    ASSERT_EQ(3u, device.batches.size());
+    EXPECT_LT(device.batches[0].size(), 100u) << "fewer jobs than 12,000 items alone would give a pass";
+    const uint32_t mask = CalculateSpriteChannelMask(SpriteShaderChannels());
+    size_t next = 0;
+    for (size_t d = 0; d < draws.size(); ++d)
+    {
+        SCOPED_TRACE(testing::Message() << "draw " << d);
+        ASSERT_TRUE(draws[d].hasParams);
+        const SpriteChunkVBO::Chunk& batch = draws[d].chunk;
+        std::vector<uint8_t> vertices(batch.vertices.size() + 1024);
+        std::vector<uint16_t> indices(batch.indices.size() + 64);
+        uint8_t* vertexCursor = vertices.data();
+        uint16_t* indexCursor = indices.data();
+        uint32_t base = 0;
+        for (; next < order.size() && base < draws[d].params.vertexCount; ++next)
+        {
+            const SharedSpriteRenderData& geometry = Geometry(*order[next]->GetSprite());
+            Matrix4x4f world = matrices[next];
+            for (int row = 0; row < 4; ++row)
+            {
+                if (order[next]->GetFlipX())
+                    world.Get(row, 0) = -world.Get(row, 0);
+                if (order[next]->GetFlipY())
+                    world.Get(row, 1) = -world.Get(row, 1);
+            }
+            TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(),
+                            (int)geometry.vertices.size(), geometry.indices.data(), (int)geometry.indices.size(),
+                            SpriteRenderer::GetDeviceColor(order[next]->GetColor()), (int)base);
+            base += (uint32_t)geometry.vertices.size();
+        }
+        ASSERT_EQ(draws[d].params.vertexCount, base);
+        ASSERT_EQ(batch.vertices.size(), (size_t)(vertexCursor - vertices.data()));
+        ASSERT_EQ(batch.indices.size(), (size_t)(indexCursor - indices.data()));
+        EXPECT_EQ(0, std::memcmp(vertices.data(), batch.vertices.data(), batch.vertices.size()));
+        EXPECT_TRUE(std::equal(batch.indices.begin(), batch.indices.end(), indices.begin()));
+    }
+    EXPECT_EQ(order.size(), next);
+    for (Sprite* sprite : sprites)
+        EXPECT_EQ(1, Geometry(*sprite).GetRefCount());
 }
 
 TEST_F(SpriteRendererTest, DeviceColoursFollowTheColourSpaceAndByteOrder)
