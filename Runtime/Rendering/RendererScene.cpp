@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/RendererScene.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -213,14 +214,44 @@ void RendererScene::NotifyInvisible()
 {
     // Scripts may remove renderers from OnBecameInvisible: removals wait until
     // the walk is over, and the walk re-reads the node count.
+    // Eight bytes are read at a time: where none of them is seen last frame
+    // and not this one, nobody is told and each byte ages alone (its
+    // this-frame bit becomes the previous frame's, the rest clears), which a
+    // shift of the word does for all eight; a word of zeros (nothing seen, as
+    // in every frame without a camera) stays as it is.
+    const uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t kPrevious = kOnes * kVisiblePreviousFrame;
     SetPreventAddRemoveRenderer(true);
-    for (size_t i = 0; i < m_RendererNodes.size(); ++i)
+    size_t i = 0;
+    while (i < m_RendererNodes.size())
     {
-        const uint8_t bits = m_VisibilityBits[i];
-        if (bits == kVisiblePreviousFrame && m_RendererNodes[i].renderer != nullptr)
-            m_RendererNodes[i].renderer->RendererBecameInvisible();
-        if (i < m_VisibilityBits.size())
-            m_VisibilityBits[i] = (uint8_t)((bits * 2) & kVisiblePreviousFrame);
+        if (i + 8 <= m_RendererNodes.size() && i + 8 <= m_VisibilityBits.size())
+        {
+            uint64_t word;
+            std::memcpy(&word, m_VisibilityBits.data() + i, sizeof(word));
+            if (word == 0)
+            {
+                i += 8;
+                continue;
+            }
+            const uint64_t previousOnly = word ^ kPrevious;
+            if (((previousOnly - kOnes) & ~previousOnly & (kOnes << 7)) == 0)
+            {
+                word = (word << 1) & kPrevious;
+                std::memcpy(m_VisibilityBits.data() + i, &word, sizeof(word));
+                i += 8;
+                continue;
+            }
+        }
+        const size_t end = std::min(i + 8, m_RendererNodes.size());
+        for (; i < end && i < m_RendererNodes.size(); ++i)
+        {
+            const uint8_t bits = m_VisibilityBits[i];
+            if (bits == kVisiblePreviousFrame && m_RendererNodes[i].renderer != nullptr)
+                m_RendererNodes[i].renderer->RendererBecameInvisible();
+            if (i < m_VisibilityBits.size())
+                m_VisibilityBits[i] = (uint8_t)((bits * 2) & kVisiblePreviousFrame);
+        }
     }
     SetPreventAddRemoveRenderer(false);
     EndCameraRender();

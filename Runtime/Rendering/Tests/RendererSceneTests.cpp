@@ -24,6 +24,8 @@ std::map<Orvel::GameObject*, int> gBecameVisible;
 std::map<Orvel::GameObject*, int> gBecameInvisible;
 /// Renderers that the invisibility handler disables (as a script removing renderers would).
 std::vector<Renderer*> gDisableOnInvisible;
+/// The game objects told of their invisibility, in the order they were told.
+std::vector<Orvel::GameObject*> gInvisibleOrder;
 
 void HearVisible(void* receiver, int, MessageData&)
 {
@@ -33,6 +35,7 @@ void HearVisible(void* receiver, int, MessageData&)
 void HearInvisible(void* receiver, int, MessageData&)
 {
     ++gBecameInvisible[static_cast<Orvel::Component*>(receiver)->GetGameObjectPtr()];
+    gInvisibleOrder.push_back(static_cast<Orvel::Component*>(receiver)->GetGameObjectPtr());
     for (Renderer* renderer : gDisableOnInvisible)
         renderer->SetEnabled(false);
     gDisableOnInvisible.clear();
@@ -47,6 +50,7 @@ protected:
         gBecameVisible.clear();
         gBecameInvisible.clear();
         gDisableOnInvisible.clear();
+        gInvisibleOrder.clear();
         RebuildMessageTables([]() {
             Orvel::GameObject::RegisterMessageHandler(kVisibilityListenerClass, kBecameVisible, &HearVisible, 0);
             Orvel::GameObject::RegisterMessageHandler(kVisibilityListenerClass, kBecameInvisible, &HearInvisible, 0);
@@ -164,6 +168,51 @@ TEST_F(RendererSceneTest, VisibilityEventsOncePerAppearance)
     EXPECT_EQ(1, Invisible(a));
     EXPECT_FALSE(a.IsVisibleInScene());
     EXPECT_EQ(0, Visible(b));
+}
+
+TEST_F(RendererSceneTest, InvisibilityIsToldInSceneOrderAndEveryByteAgesOverAWholeScene)
+{
+    // More renderers than a few machine words hold, with visible ones at the
+    // first and last byte of a word, inside one and in the tail.
+    const int count = 21;
+    std::vector<Renderer*> renderers;
+    for (int i = 0; i < count; ++i)
+        renderers.push_back(&NewRendererInScene());
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    ASSERT_EQ((size_t)count, scene.GetNodeCount());
+    const std::vector<int> seen = { 0, 7, 8, 13, 15, 20 };
+
+    scene.NotifyInvisible();
+    Cull(seen);
+    for (int i = 0; i < count; ++i)
+    {
+        const bool visible = std::find(seen.begin(), seen.end(), i) != seen.end();
+        EXPECT_EQ(visible ? 1 : 0, Visible(*renderers[i])) << i;
+        EXPECT_EQ(visible ? 5 : 0, scene.GetVisibilityBits(i)) << i;
+    }
+    // Frame 2: only 13 seen again; every byte moves its this-frame bit to the previous frame's.
+    scene.NotifyInvisible();
+    EXPECT_TRUE(gInvisibleOrder.empty());
+    for (int i = 0; i < count; ++i)
+    {
+        const bool visible = std::find(seen.begin(), seen.end(), i) != seen.end();
+        EXPECT_EQ(visible ? 2 : 0, scene.GetVisibilityBits(i)) << i;
+    }
+    Cull({ 13 });
+    // Frame 3: the others are told, in scene order, once each.
+    scene.NotifyInvisible();
+    std::vector<Orvel::GameObject*> expected;
+    for (int i : { 0, 7, 8, 15, 20 })
+        expected.push_back(renderers[i]->GetGameObjectPtr());
+    EXPECT_EQ(expected, gInvisibleOrder);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(i == 13 ? 2 : 0, scene.GetVisibilityBits(i)) << i;
+    scene.NotifyInvisible();
+    scene.NotifyInvisible();
+    expected.push_back(renderers[13]->GetGameObjectPtr());
+    EXPECT_EQ(expected, gInvisibleOrder);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(0, scene.GetVisibilityBits(i)) << i;
 }
 
 TEST_F(RendererSceneTest, RemovingFromTheMiddleMovesTheLastNodeWithItsVisibility)
