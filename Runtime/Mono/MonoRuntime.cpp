@@ -32,6 +32,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Mono/AssemblyImageCheck.h"
+#include "Runtime/Mono/ClassLibraryNativeHalf.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/MonoStackFrames.h"
@@ -420,6 +421,9 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
 
     if (GetScriptingStartupHooks().registerInternalCalls != nullptr)
         GetScriptingStartupHooks().registerInternalCalls();
+    // Its libraries take a third of a millisecond to load where nothing
+    // loaded them before: on another thread, not inside a game's first frames.
+    OpenClassLibraryNativeHalfAhead(assemblyDir);
     return true;
 }
 
