@@ -333,8 +333,8 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
             processor = 1 << (firstProcessor + (int)i);
         m_WorkerStarts[i] = WorkerStart{ this, i, processor };
     }
-    // Each thread start costs its maker a stack mapping and a clone (14 of them
-    // held up the player's start for about 2 ms): this thread starts the first
+    // Each thread start costs its maker a stack mapping and a clone (a queue of
+    // fourteen held its maker up for about 2 ms): this thread starts the first
     // worker only, and each worker starts the next two of the tree before it
     // looks for work. Nothing waits for a worker to be up: jobs scheduled
     // meanwhile are there for the workers that are, and for each one as it comes.
