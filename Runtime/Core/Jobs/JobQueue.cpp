@@ -294,6 +294,7 @@ inline void SetJobFunction(JobInfo* job, void* function, void* userData, uint32_
 JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const char* queueName, const char* workerName)
     : m_WorkerCount(workerCount)
     , m_Threads(nullptr)
+    , m_WorkerStarts(nullptr)
     , m_WakeCounter(0)
     , m_WakeCeiling((int)workerCount)
     , m_ShutdownMode(kShutdownRunning)
@@ -329,6 +330,8 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     for (unsigned i = 0; i < workerCount; ++i)
         new (&m_Stashes[i]) AtomicStack();
     m_Threads = (Thread*)malloc_internal(sizeof(Thread) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);
+    m_WorkerStarts =
+        (WorkerStart*)malloc_internal(sizeof(WorkerStart) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);
     for (unsigned i = 0; i < workerCount; ++i)
     {
         Thread* thread = new (&m_Threads[i]) Thread();
@@ -338,8 +341,23 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
         // beyond the 31 bits of the tag a worker gets none.
         if (firstProcessor >= 0 && firstProcessor + (int)i < 31)
             processor = 1 << (firstProcessor + (int)i);
-        thread->Run(WorkLoop, this, 0, processor);
+        m_WorkerStarts[i] = WorkerStart{ this, i, processor };
     }
+    // Each thread start costs its maker a stack mapping and a clone (a queue of
+    // fourteen held its maker up for about 2 ms): this thread starts the first
+    // worker only, and each worker starts the next two of the tree before it
+    // looks for work. Nothing waits for a worker to be up: jobs scheduled
+    // meanwhile are there for the workers that are, and for each one as it comes.
+    StartWorker(0);
+}
+
+void JobQueue::StartWorker(unsigned index)
+{
+    m_Threads[index].Run(WorkLoop, &m_WorkerStarts[index], 0, m_WorkerStarts[index].processor);
+    if (m_Threads[index].GetPlatformThread().GetHandle() != 0)
+        return;
+    for (unsigned next = 2 * index + 1; next <= 2 * index + 2 && next < m_WorkerCount; ++next)
+        StartWorker(next);
 }
 
 JobQueue::~JobQueue()
@@ -357,12 +375,16 @@ void JobQueue::Shutdown(int mode)
     {
         for (unsigned i = 0; i < m_WorkerCount; ++i)
             WakeOne();
+        // In the order they were made: a worker has started the ones after
+        // it before it can end, so each is running (or failed to) by its join.
         for (unsigned i = 0; i < m_WorkerCount; ++i)
             m_Threads[i].WaitForExit(true);
         for (unsigned i = 0; i < m_WorkerCount; ++i)
             m_Threads[i].~Thread();
         free_alloc_internal(m_Threads, kMemThread);
         m_Threads = nullptr;
+        free_alloc_internal(m_WorkerStarts, kMemThread);
+        m_WorkerStarts = nullptr;
         // Jobs a worker left in its stash (a stop "now") share the fate of those
         // left on the high-priority stack.
         for (unsigned i = 0; i < m_WorkerCount; ++i)
@@ -997,9 +1019,13 @@ bool JobQueue::SpinForWork()
     return true;
 }
 
-void* JobQueue::WorkLoop(void* queue)
+void* JobQueue::WorkLoop(void* start)
 {
-    ((JobQueue*)queue)->ProcessJobs();
+    const WorkerStart& worker = *(const WorkerStart*)start;
+    JobQueue* queue = worker.queue;
+    for (unsigned next = 2 * worker.index + 1; next <= 2 * worker.index + 2 && next < queue->m_WorkerCount; ++next)
+        queue->StartWorker(next);
+    queue->ProcessJobs();
     return nullptr;
 }
 

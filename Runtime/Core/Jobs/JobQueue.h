@@ -184,7 +184,17 @@ public:
     static AtomicStack* g_JobPool;
 
 private:
-    static void* WorkLoop(void* queue);
+    /// What a worker's thread is started with.
+    struct WorkerStart
+    {
+        JobQueue* queue;
+        unsigned index;
+        int processor;
+    };
+    static void* WorkLoop(void* start);
+    /// Starts worker index's thread; should that fail, the workers it would
+    /// have started are started from here.
+    void StartWorker(unsigned index);
     void ProcessJobs();
     /// A worker out of work looks for new jobs for a short while before it
     /// sleeps; true when some turned up.
@@ -272,6 +282,7 @@ private:
     uint32_t m_DefaultGroupTag;
     unsigned m_WorkerCount;
     Thread* m_Threads;
+    WorkerStart* m_WorkerStarts;
     int m_WakeCounter;
     int m_WakeCeiling;
     PlatformSemaphore m_WakeSemaphore;

@@ -5,10 +5,13 @@
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Core/Threads/Thread.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -759,4 +762,104 @@ TEST(JobQueue, ChainsParkedTogetherRunEveryJobOnceWhenTakenSeveralAtATime)
             ASSERT_EQ(0, wrong) << workers << " workers, round " << round;
         }
     }
+}
+
+namespace
+{
+// The threads of this process, from /proc (0 without it).
+int CountProcessThreads()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+struct NamedThreads
+{
+    std::mutex mutex;
+    std::vector<std::pair<std::thread::id, std::string>> seen;
+    std::atomic<int> entered{ 0 };
+};
+}
+
+// Every worker a new queue makes is there to take jobs scheduled the moment
+// the queue exists, under the name it was given, one thread each: the group
+// of one job per thread holds each thread until all of them have entered.
+TEST(JobQueue, EveryWorkerOfANewQueueTakesJobsAtOnceUnderItsName)
+{
+    const unsigned kWorkerCounts[] = { 1, 2, 5, 14 };
+    for (unsigned workers : kWorkerCounts)
+    {
+        JobQueue* queue = new JobQueue(workers, 1, 0, "Test Queue", "Named Worker");
+        EXPECT_EQ(workers, queue->GetWorkerCount());
+        NamedThreads threads;
+        const int total = (int)workers + 1;
+        JobGroupID id = queue->ScheduleJobsForEach(
+            [](void* data, unsigned) {
+                NamedThreads* threads = (NamedThreads*)data;
+                char name[32] = {};
+                pthread_getname_np(pthread_self(), name, sizeof name);
+                {
+                    std::lock_guard<std::mutex> lock(threads->mutex);
+                    threads->seen.push_back({ std::this_thread::get_id(), name });
+                }
+                threads->entered++;
+            },
+            &threads, (unsigned)total, nullptr, kNoDependency, JobQueue::kNormalJobPriority);
+        queue->WaitForJobGroup(id, false);
+        ASSERT_EQ((size_t)total, threads.seen.size()) << workers;
+        // Every job ran; those on workers ran under the workers' name.
+        for (const auto& thread : threads.seen)
+        {
+            if (thread.first != std::this_thread::get_id())
+            {
+                EXPECT_EQ("Named Worker", thread.second) << workers;
+            }
+        }
+
+        // Each worker takes one job of a group that holds every thread at once.
+        Gate gate;
+        id = queue->ScheduleJobsForEach(
+            [](void* data, unsigned) {
+                Gate* gate = (Gate*)data;
+                gate->entered++;
+                while (!gate->open.load())
+                    std::this_thread::yield();
+            },
+            &gate, workers, nullptr, kNoDependency, JobQueue::kNormalJobPriority);
+        EXPECT_TRUE(WaitUntil([&] { return gate.entered.load() == (int)workers; })) << workers;
+        gate.open = true;
+        queue->WaitForJobGroup(id, false);
+        delete queue;
+    }
+}
+
+// A queue shut down the moment it is made (its workers perhaps not all running
+// yet) leaves no worker behind, and a priority set at once reaches them all.
+TEST(JobQueue, AQueueShutDownRightAfterItIsMadeLeavesNoWorkerBehind)
+{
+    const int before = CountProcessThreads();
+    for (int round = 0; round < 40; ++round)
+    {
+        JobQueue* queue = new JobQueue(round % 2 ? 14 : 3, 1, 0, "Test Queue", "Test Worker");
+        if (round % 4 == 1)
+            queue->SetThreadPriority(kBelowNormalPriority);
+        if (round % 3 == 2)
+        {
+            std::atomic<int> runs{ 0 };
+            for (int i = 0; i < 20; ++i)
+                queue->ScheduleJob(Increment, &runs, kNoDependency, JobQueue::kNormalJobPriority);
+            queue->Shutdown(JobQueue::kShutdownWhenIdle);
+            EXPECT_EQ(20, runs.load()) << round;
+        }
+        delete queue;
+    }
+    // (A joined thread may linger in the list for a moment.)
+    EXPECT_TRUE(WaitUntil([&] { return CountProcessThreads() <= before; }))
+        << CountProcessThreads() << " threads, " << before << " before";
 }

@@ -308,3 +308,48 @@ TEST(AssemblyImageCheck, OfTwoDamagedBodiesTheFirstInTheFileIsNamed)
         }
     }
 }
+
+// The bodies are checked in parts on several threads: wherever the damaged
+// bodies lie among them (the start of the bodies, the middle, the end, near
+// one another), the one first in the file is named.
+TEST(AssemblyImageCheck, TheFirstDamagedBodyInTheFileIsNamedWhereverTheDamageLies)
+{
+    const Bytes sound = ReadFixture("mscorlib.dll");
+    ASSERT_GT(sound.size(), 4096u);
+    const Layout l = Find(sound);
+    std::vector<std::pair<size_t, uint32_t> > bodies = IlBodies(sound, l);
+    std::sort(bodies.begin(), bodies.end());
+    bodies.erase(std::unique(bodies.begin(), bodies.end(),
+                             [](const std::pair<size_t, uint32_t>& a, const std::pair<size_t, uint32_t>& b) {
+                                 return a.first == b.first;
+                             }),
+                 bodies.end());
+    const size_t n = bodies.size();
+    ASSERT_GE(n, 20000u);
+    // Sets of damaged bodies (positions in file order); the first is named.
+    const std::vector<std::vector<size_t> > cases = {
+        {0},
+        {n - 1, 0},
+        {n / 7, n / 2, n - 2},
+        {n / 4 + 1, n / 4},
+        {511, 512, 513},
+        {1023, n / 3},
+        {n * 3 / 4, n - 1},
+        {n - 1},
+    };
+    for (const std::vector<size_t>& picks : cases)
+    {
+        Bytes damaged = sound;
+        size_t first = n;
+        for (size_t pick : picks)
+        {
+            const size_t body = bodies[pick].first;
+            damaged[body + ((sound[body] & 3) == 2 ? 1 : 12)] = 0xA6;
+            first = std::min(first, pick);
+        }
+        EXPECT_EQ("row " + std::to_string(bodies[first].second) +
+                      " of its MethodDef table has a method body with an unknown instruction at code offset 0",
+                  CheckAssemblyImage(damaged.data(), damaged.size()))
+            << "first damaged body " << first << " of " << n;
+    }
+}
