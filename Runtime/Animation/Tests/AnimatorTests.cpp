@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -472,6 +473,88 @@ TEST_F(AnimatorTest, AnInvisibleSkipAllAnimatorIsEvaluatedWhileItsFirstEvaluatio
         EXPECT_EQ(1, Animator::GetPassStatistics().jobGroups) << frame;
         GetDirectorManager().ExecuteStage(kStageAnimationEnd);
         EXPECT_TRUE(animator.GetAvatarDataSet().m_AvatarMemory->m_FirstEval) << frame;
+    }
+}
+
+// The move loop takes every controller of an Animator it moves past its first evaluation (the flag that
+// evaluation set goes from 1 to 2, and the next evaluation sends update messages, not enter messages): a
+// controller swapped in, a memory made again, an Animator.Update by hand or an Animator added between two
+// frames is past it after the next frame, and the Animators left alone stay past it.
+TEST_F(AnimatorTest, EveryControllerIsPastItsFirstEvaluationAfterTheFrameThatEvaluatedIt)
+{
+    enum Change
+    {
+        kNothing,
+        kControllerSwapped,
+        kSwappedAndUpdatedByHand,
+        kDisabledUpdatedByHand,
+        kReenabled,
+        kAnimatorAdded,
+    };
+    const std::pair<Change, const char*> cases[] = {
+        {kNothing, "nothing"},
+        {kControllerSwapped, "controller swapped"},
+        {kSwappedAndUpdatedByHand, "swapped and updated by hand"},
+        {kDisabledUpdatedByHand, "disabled, updated by hand"},
+        {kReenabled, "disabled and enabled"},
+        {kAnimatorAdded, "an Animator added"},
+    };
+    m_Time->m_ActiveTime.m_DeltaTime = 0.02f;
+    for (const auto& [change, name] : cases)
+    {
+        std::vector<Animator*> animators;
+        animators.push_back(&AddAnimator(Rig("First"), &RestController()));
+        animators.push_back(&AddAnimator(Rig("Second"), &RestController()));
+        auto frame = [] {
+            GetDirectorManager().OnAdvanceTime();
+            Frame();
+        };
+        auto expectPast = [&](const char* when) {
+            for (size_t i = 0; i < animators.size(); ++i)
+            {
+                const kinetra::animation::ControllerMemory* memory = animators[i]->GetControllerMemory();
+                ASSERT_NE(nullptr, memory) << name << ", " << when << ", Animator " << i;
+                EXPECT_EQ(2, memory->m_FirstEval) << name << ", " << when << ", Animator " << i;
+            }
+        };
+        frame();
+        frame();
+        expectPast("before the change");
+        Animator& first = *animators[0];
+        switch (change)
+        {
+        case kNothing:
+            break;
+        case kControllerSwapped:
+            first.SetRuntimeAnimatorController(&RestController());
+            ASSERT_EQ(0, first.GetControllerMemory()->m_FirstEval) << name;
+            break;
+        case kSwappedAndUpdatedByHand:
+            first.SetRuntimeAnimatorController(&RestController());
+            first.UpdateWithDelta(0.1f);
+            EXPECT_EQ(2, first.GetControllerMemory()->m_FirstEval) << name;
+            break;
+        case kDisabledUpdatedByHand:
+            first.SetRuntimeAnimatorController(&RestController());
+            first.SetEnabled(false);
+            first.UpdateWithDelta(0.0f);
+            EXPECT_EQ(2, first.GetControllerMemory()->m_FirstEval) << name;
+            first.SetEnabled(true);
+            break;
+        case kReenabled:
+            first.SetEnabled(false);
+            first.SetEnabled(true);
+            break;
+        case kAnimatorAdded:
+            animators.push_back(&AddAnimator(Rig("Third"), &RestController()));
+            break;
+        }
+        frame();
+        expectPast("after the next frame");
+        frame();
+        expectPast("a frame later");
+        for (Animator* animator : animators)
+            DestroyObjectHighLevel(&animator->GetGameObject());
     }
 }
 
