@@ -219,6 +219,26 @@ protected:
 
     static const SharedSpriteRenderData& Geometry(Sprite& sprite) { return sprite.GetRenderData().GetSharedData(); }
 
+    /// Writes the renderer's sprite as a batch is to hold it (the matrix mirrored for its flips, its first
+    /// vertex numbered base) at the cursors, which move past it; returns its vertex count.
+    static uint32_t WriteExpectedSprite(uint8_t*& vertexCursor, uint16_t*& indexCursor, uint32_t mask,
+                                        SpriteRenderer& renderer, const Matrix4x4f& matrix, ColorRGBA32 color,
+                                        uint32_t base)
+    {
+        const SharedSpriteRenderData& geometry = Geometry(*renderer.GetSprite());
+        Matrix4x4f world = matrix;
+        for (int row = 0; row < 4; ++row)
+        {
+            if (renderer.GetFlipX())
+                world.Get(row, 0) = -world.Get(row, 0);
+            if (renderer.GetFlipY())
+                world.Get(row, 1) = -world.Get(row, 1);
+        }
+        TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(), (int)geometry.vertices.size(),
+                        geometry.indices.data(), (int)geometry.indices.size(), color, (int)base);
+        return (uint32_t)geometry.vertices.size();
+    }
+
     SpriteJobDevice device;
     GraphicsCaps m_SavedCaps;
     ColorSpace m_SavedSpace = GetCachedActiveColorSpace();
@@ -545,19 +565,8 @@ TEST_F(SpriteRendererTest, BatchedBytesAreThoseOfTransformSpriteForEveryChannelS
         int base = 0;
         for (size_t i = 0; i < renderers.size(); ++i)
         {
-            const SharedSpriteRenderData& geometry = Geometry(*renderers[i]->GetSprite());
-            Matrix4x4f world = matrices[i];
-            for (int row = 0; row < 4; ++row)
-            {
-                if (renderers[i]->GetFlipX())
-                    world.Get(row, 0) = -world.Get(row, 0);
-                if (renderers[i]->GetFlipY())
-                    world.Get(row, 1) = -world.Get(row, 1);
-            }
-            TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(),
-                            (int)geometry.vertices.size(), geometry.indices.data(), (int)geometry.indices.size(),
-                            SpriteRenderer::GetDeviceColor(renderers[i]->GetColor()), base);
-            base += (int)geometry.vertices.size();
+            base += (int)WriteExpectedSprite(vertexCursor, indexCursor, mask, *renderers[i], matrices[i],
+                                             SpriteRenderer::GetDeviceColor(renderers[i]->GetColor()), (uint32_t)base);
         }
         ASSERT_EQ(batch.vertices.size(), (size_t)(vertexCursor - vertices.data()));
         ASSERT_EQ(batch.indices.size(), (size_t)(indexCursor - indices.data()));
@@ -658,19 +667,8 @@ TEST_F(SpriteRendererTest, BatchedPassesKeepEveryEntrysBytesAndOrderAcrossTintsF
             uint32_t base = 0;
             while (next < c.count && base < draw.params.vertexCount)
             {
-                const SharedSpriteRenderData& geometry = Geometry(*order[next]->GetSprite());
-                Matrix4x4f world = instances[next].xform;
-                for (int row = 0; row < 4; ++row)
-                {
-                    if (order[next]->GetFlipX())
-                        world.Get(row, 0) = -world.Get(row, 0);
-                    if (order[next]->GetFlipY())
-                        world.Get(row, 1) = -world.Get(row, 1);
-                }
-                TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(),
-                                (int)geometry.vertices.size(), geometry.indices.data(), (int)geometry.indices.size(),
-                                colours[next], (int)base);
-                base += (uint32_t)geometry.vertices.size();
+                base += WriteExpectedSprite(vertexCursor, indexCursor, mask, *order[next], instances[next].xform,
+                                            colours[next], base);
                 ++next;
             }
             ASSERT_EQ(draw.params.vertexCount, base);
@@ -733,15 +731,8 @@ TEST_F(SpriteRendererTest, SpritesOfOddVertexCountsKeepEveryEntrysBytesWhereverT
     const uint32_t mask = CalculateSpriteChannelMask(SpriteShaderChannels());
     for (size_t i = 0; i < count; ++i)
     {
-        const SharedSpriteRenderData& geometry = Geometry(*order[i]->GetSprite());
-        Matrix4x4f world = instances[i].xform;
-        if (order[i]->GetFlipX())
-            for (int row = 0; row < 4; ++row)
-                world.Get(row, 0) = -world.Get(row, 0);
-        TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(), (int)geometry.vertices.size(),
-                        geometry.indices.data(), (int)geometry.indices.size(),
-                        SpriteRenderer::GetDeviceColor(order[i]->GetColor()), (int)base);
-        base += (uint32_t)geometry.vertices.size();
+        base += WriteExpectedSprite(vertexCursor, indexCursor, mask, *order[i], instances[i].xform,
+                                    SpriteRenderer::GetDeviceColor(order[i]->GetColor()), base);
     }
     ASSERT_EQ(batch.vertices.size(), (size_t)(vertexCursor - vertices.data()));
     ASSERT_EQ(batch.indices.size(), (size_t)(indexCursor - indices.data()));
@@ -817,19 +808,8 @@ TEST_F(SpriteRendererTest, PassesWithSkippedAndOversizedItemsKeepEveryEntrysByte
         {
             if (order[next] == &none || order[next] == &big)
                 continue;
-            const SharedSpriteRenderData& geometry = Geometry(*order[next]->GetSprite());
-            Matrix4x4f world = matrices[next];
-            for (int row = 0; row < 4; ++row)
-            {
-                if (order[next]->GetFlipX())
-                    world.Get(row, 0) = -world.Get(row, 0);
-                if (order[next]->GetFlipY())
-                    world.Get(row, 1) = -world.Get(row, 1);
-            }
-            TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(),
-                            (int)geometry.vertices.size(), geometry.indices.data(), (int)geometry.indices.size(),
-                            SpriteRenderer::GetDeviceColor(order[next]->GetColor()), (int)base);
-            base += (uint32_t)geometry.vertices.size();
+            base += WriteExpectedSprite(vertexCursor, indexCursor, mask, *order[next], matrices[next],
+                                        SpriteRenderer::GetDeviceColor(order[next]->GetColor()), base);
             ++entries;
         }
         EXPECT_GT(entries, 3u * (size_t)SpriteRendererGeometryJob::kMaxEntries) << "several jobs in the pass";
@@ -899,19 +879,8 @@ TEST_F(SpriteRendererTest, PassesEndingAtTheVertexLimitKeepEveryEntrysBytesInEve
         uint32_t base = 0;
         for (; next < order.size() && base < draws[d].params.vertexCount; ++next)
         {
-            const SharedSpriteRenderData& geometry = Geometry(*order[next]->GetSprite());
-            Matrix4x4f world = matrices[next];
-            for (int row = 0; row < 4; ++row)
-            {
-                if (order[next]->GetFlipX())
-                    world.Get(row, 0) = -world.Get(row, 0);
-                if (order[next]->GetFlipY())
-                    world.Get(row, 1) = -world.Get(row, 1);
-            }
-            TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(),
-                            (int)geometry.vertices.size(), geometry.indices.data(), (int)geometry.indices.size(),
-                            SpriteRenderer::GetDeviceColor(order[next]->GetColor()), (int)base);
-            base += (uint32_t)geometry.vertices.size();
+            base += WriteExpectedSprite(vertexCursor, indexCursor, mask, *order[next], matrices[next],
+                                        SpriteRenderer::GetDeviceColor(order[next]->GetColor()), base);
         }
         ASSERT_EQ(draws[d].params.vertexCount, base);
         ASSERT_EQ(batch.vertices.size(), (size_t)(vertexCursor - vertices.data()));
