@@ -187,6 +187,9 @@ bool TakeClassLibraryVerdict()
 // running anything more inside the runtime.
 [[noreturn]] void EndRefusedStart()
 {
+    // A check started ahead for another file than the one refused is let go
+    // first: nothing joins its threads after the hook's end of the process.
+    FinishClassLibraryCheckAhead();
     if (GetScriptingStartupHooks().endFailedStart != nullptr)
         GetScriptingStartupHooks().endFailedStart();
     std::fflush(nullptr);
@@ -329,6 +332,12 @@ void StartClassLibraryCheckAhead(const std::string& assemblyFolder)
         return;
     gClassLibraryCheckAhead.path = ClassLibraryPathOnDisk(assemblyDir);
     gClassLibraryCheckAhead.verdict = StartClassLibraryImageCheck(gClassLibraryCheckAhead.path);
+}
+
+void FinishClassLibraryCheckAhead()
+{
+    // The last future of an asynchronous call joins its thread when it goes.
+    std::future<ClassLibraryImageVerdict> pending = std::move(gClassLibraryCheckAhead.verdict);
 }
 
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,

@@ -42,6 +42,10 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
 /// call does nothing. Reads the disk itself: the engine's file system need
 /// not be started.
 void StartClassLibraryCheckAhead(const std::string& assemblyFolder);
+/// Waits for a check started ahead whose verdict the start never took (the
+/// process ends before the runtime starts) and lets its threads go, for an end
+/// of the process without its exit handlers. Nothing when there is none.
+void FinishClassLibraryCheckAhead();
 /// The call that creates the root domain (the runtime's JIT start-up by
 /// default); tests replace it to see the start-up fail. Null restores it.
 typedef struct _MonoDomain MonoDomain;

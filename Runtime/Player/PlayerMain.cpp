@@ -12,6 +12,7 @@
 #include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
@@ -91,6 +92,8 @@ void QuitOnTerminateSignal()
     // (a quit leaves the scene's objects to the process end) have their
     // threads stopped and joined here.
     WWWCurl::JoinLiveDownloadThreads();
+    // So is a class library check a start that ended early never waited for.
+    FinishClassLibraryCheckAhead();
     if (s_PlayerExitStatus == 0)
         ExitToShell();
     std::fflush(nullptr);
