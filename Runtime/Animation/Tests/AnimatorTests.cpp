@@ -500,8 +500,11 @@ TEST_F(AnimatorTest, EveryControllerIsPastItsFirstEvaluationAfterTheFrameThatEva
         {kAnimatorAdded, "an Animator added"},
     };
     m_Time->m_ActiveTime.m_DeltaTime = 0.02f;
-    for (const auto& [change, name] : cases)
+    for (const std::pair<Change, const char*>& c : cases)
     {
+        // Plain names, not a structured binding: the lambda below captures them.
+        const Change change = c.first;
+        const char* const name = c.second;
         std::vector<Animator*> animators;
         animators.push_back(&AddAnimator(Rig("First"), &RestController()));
         animators.push_back(&AddAnimator(Rig("Second"), &RestController()));
