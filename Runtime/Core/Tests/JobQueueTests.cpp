@@ -843,6 +843,9 @@ TEST(JobQueue, EveryWorkerOfANewQueueTakesJobsAtOnceUnderItsName)
 // yet) leaves no worker behind, and a priority set at once reaches them all.
 TEST(JobQueue, AQueueShutDownRightAfterItIsMadeLeavesNoWorkerBehind)
 {
+    // A queue made and ended first: a sanitizer's runtime starts its own thread
+    // beside the process's first ones, and that one stays.
+    delete new JobQueue(1, 1, 0, "Test Queue", "Test Worker");
     const int before = CountProcessThreads();
     for (int round = 0; round < 40; ++round)
     {
