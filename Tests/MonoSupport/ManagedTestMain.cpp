@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Tests/Support/LeakCheck.h"
@@ -40,6 +41,17 @@ int main(int argc, char** argv)
     // Native blocks that only managed objects hold (a coroutine handed to a
     // script, an offset's copy) are freed by their finalizers: they run first.
     if (ManagedRuntimeStarted())
+    {
         CollectGarbageThoroughly();
+#if ORVEL_ADDRESS_SANITIZER
+        // The collector is conservative: a stale word can keep a managed
+        // coroutine, and the native one only it holds, through a collection
+        // (about one run in twenty of a program that left one to its
+        // finalizer). The leak check would name it: collect again while any
+        // native coroutine is left, as the coroutine tests do.
+        for (int round = 0; round < 10 && Coroutine::GetLiveCount() > 0; ++round)
+            CollectGarbageThoroughly();
+#endif
+    }
     return CheckForLeaks(result);
 }
