@@ -844,9 +844,18 @@ void JobQueue::AnnounceJobs(unsigned n, unsigned microseconds)
     WakeSleepers((unsigned)sleepers < n ? (unsigned)sleepers : n);
 }
 
-bool JobQueue::JobsAnnounced() const
+bool JobQueue::JobsAnnounced()
 {
-    return SteadyNanoseconds() < __atomic_load_n(&m_JobsAnnouncedUntil, __ATOMIC_RELAXED);
+    // Without an announcement (0) the clock is not read: every worker asks
+    // here each time it starts to spin. The first to find an announcement
+    // over sets it back to 0 unless a newer one came meanwhile.
+    int64_t until = __atomic_load_n(&m_JobsAnnouncedUntil, __ATOMIC_RELAXED);
+    if (until == 0)
+        return false;
+    if (SteadyNanoseconds() < until)
+        return true;
+    __atomic_compare_exchange_n(&m_JobsAnnouncedUntil, &until, 0, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+    return false;
 }
 
 bool JobQueue::HasQueuedWork() const

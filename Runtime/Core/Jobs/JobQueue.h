@@ -218,7 +218,7 @@ private:
     JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
     void WakeOne();
     /// Whether jobs announced by AnnounceJobs may still come.
-    bool JobsAnnounced() const;
+    bool JobsAnnounced();
     /// Counts n wake-ups (none past the ceiling) and signals the sleepers that
     /// need it: one here, the others passed on by the woken workers.
     void WakeSleepers(unsigned n);
