@@ -768,12 +768,9 @@ private:
     {
         const DirectorPlayer* player;
         const Playable* playable;
+        /// The record holds while player and playable are the job's and the three epochs are the key's now
+        /// (compared in SkipCulledJobs).
         CullingKey key;
-        bool Matches(const DirectorJob& job, const CullingKey& now) const
-        {
-            return player == job.player && playable == job.playable && key.setUp == now.setUp &&
-                   key.culling == now.culling && key.input == now.input;
-        }
     };
     /// The records of a job list, indexed like its jobs (count of them); null for a list of one job.
     static CulledJobRecord* CulledJobRecordsFor(const DirectorJob* jobs, size_t count);

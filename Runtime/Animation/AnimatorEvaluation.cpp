@@ -330,8 +330,8 @@ size_t Animator::SkipCulledJobs(const DirectorJob* jobs, const CulledJobRecord* 
 {
     // Nothing runs for a skipped job, so the epochs hold for the whole run.
     const CullingKey key = GetCullingKey();
-    // One branch a job: the record's two pointers and three epochs are compared in two vector compares (the
-    // record's Matches, as one test). With a branch per field the loop's time changed up to twofold with
+    // One branch a job: the record's two pointers and three epochs are compared in two vector compares, as
+    // one test. With a branch per field the loop's time changed up to twofold with
     // where the linker happened to place it.
     static_assert(sizeof(CulledJobRecord) == 32 && offsetof(CulledJobRecord, key) == 16 &&
                       offsetof(CulledJobRecord, playable) == 8,

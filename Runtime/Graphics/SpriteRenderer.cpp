@@ -62,6 +62,13 @@ inline uint32_t MainThreadJobsOf(uint32_t jobs, uint32_t workers)
 {
     return jobs * (workers + 2) / (3 * workers + 2);
 }
+/// The jobs a pass over the remaining items is planned with (a pass may end
+/// sooner, at the vertex limit).
+inline uint32_t ExpectedJobsOfPass(uint32_t remaining)
+{
+    return std::min<uint32_t>(kSpriteBatchMaxJobs, (remaining + SpriteRendererGeometryJob::kMaxEntries - 1) /
+                                                       SpriteRendererGeometryJob::kMaxEntries);
+}
 /// What the workers are told the fill before a batch's jobs takes at most:
 /// a start and a rate, within a bound.
 const uint32_t kSpriteAnnouncedFillMicroseconds = 20;
@@ -644,9 +651,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         // The workers take a while to wake, about as long as the fill of a
         // large batch: they are woken before it, and wait for the first pass's
         // jobs awake. Only for as many as get a job of it.
-        const uint32_t firstPassJobs = std::min<uint32_t>(
-            kSpriteBatchMaxJobs,
-            (data.count + SpriteRendererGeometryJob::kMaxEntries - 1) / SpriteRendererGeometryJob::kMaxEntries);
+        const uint32_t firstPassJobs = ExpectedJobsOfPass(data.count);
         const uint32_t workerJobs = firstPassJobs - MainThreadJobsOf(firstPassJobs, workers);
         if (workerJobs != 0)
             AnnounceJobQueueJobs(std::min(workers, workerJobs),
@@ -660,9 +665,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         const UniqueSmallID id = device.CreateGeometryJobFence();
         const uint32_t passStart = next;
         // The pass's jobs if every remaining item is taken (most often it is).
-        const uint32_t expectedJobs =
-            std::min<uint32_t>(kSpriteBatchMaxJobs, (data.count - next + SpriteRendererGeometryJob::kMaxEntries - 1) /
-                                                        SpriteRendererGeometryJob::kMaxEntries);
+        const uint32_t expectedJobs = ExpectedJobsOfPass(data.count - next);
         // The main thread writes a job straight in about what one worker
         // takes for it alone, and in half of what each of four takes (their
         // chunk lines come from other processors' caches, and each job is

@@ -294,6 +294,15 @@ void StoreGlobalMonoPaths(const std::vector<std::string>& paths)
 
 namespace
 {
+// The class library for an assembly folder, as the runtime picks it: the one
+// in the folder itself first, else its profile's; isFile says what is there.
+template <typename IsFile>
+std::string ChooseClassLibraryPath(const std::string& assemblyDir, IsFile isFile)
+{
+    const std::string beside = AppendPathName(assemblyDir, "mscorlib.dll");
+    return isFile(beside) ? beside : AppendPathName(assemblyDir, "mono/4.5/mscorlib.dll");
+}
+
 // A check started ahead of the runtime's start, and the file it checks.
 struct ClassLibraryCheckAhead
 {
@@ -316,10 +325,10 @@ std::future<ClassLibraryImageVerdict> TakeClassLibraryImageCheck(const std::stri
 // before the engine's file system: the start compares it with its own.
 std::string ClassLibraryPathOnDisk(const std::string& assemblyDir)
 {
-    const std::string beside = AppendPathName(assemblyDir, "mscorlib.dll");
-    struct stat status;
-    const bool found = stat(beside.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-    return found ? beside : AppendPathName(assemblyDir, "mono/4.5/mscorlib.dll");
+    return ChooseClassLibraryPath(assemblyDir, [](const std::string& path) {
+        struct stat status;
+        return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    });
 }
 }
 
@@ -527,9 +536,7 @@ const char* AssemblyBeingLoaded::Current()
 
 std::string ClassLibraryPath(const std::string& assemblyDir)
 {
-    // The runtime looks in the assembly folder itself first.
-    const std::string beside = AppendPathName(assemblyDir, "mscorlib.dll");
-    return IsFileCreated(beside) ? beside : AppendPathName(assemblyDir, "mono/4.5/mscorlib.dll");
+    return ChooseClassLibraryPath(assemblyDir, [](const std::string& path) { return IsFileCreated(path); });
 }
 
 std::string SearchPathEntryFor(const std::string& folder)
