@@ -704,7 +704,12 @@ TEST_P(ThreadsafeLinearAllocatorModes, ThreadsChurningLargeRequestsReuseTheirDra
         thread.join();
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(0, linear.GetOverflowAllocationCount());
-    EXPECT_LE(linear.GetBlockCount(), 8) << "drained blocks were chosen again";
+    // Without reuse the 94 MiB churned would need 94 blocks and overflow the 64. With it, a
+    // thread stalled between its allocation and the older one's release can keep up to
+    // two full blocks from draining (the older request's and the newer's), so a
+    // scheduling that stalls many threads at once may need a block per stalled request
+    // beside the active one.
+    EXPECT_LE(linear.GetBlockCount(), 2 * kThreads + 1) << "drained blocks were chosen again";
     EXPECT_LE(mostRoom.load(), (size_t)kOneMegabyte / 4);
     EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
     for (int b = 0; b < linear.GetBlockCount(); ++b)
