@@ -216,6 +216,12 @@ private:
     /// a job from anywhere but its own stash, the jobs it ran uncounted are counted.
     struct UncountedJobs;
     JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
+    enum
+    {
+        kStashStride = 64
+    };
+    /// Worker i's stash.
+    AtomicStack& Stash(unsigned i) const { return *reinterpret_cast<AtomicStack*>(m_Stashes + (size_t)i * kStashStride); }
     void WakeOne();
     /// Whether jobs announced by AnnounceJobs may still come.
     bool JobsAnnounced();
@@ -292,7 +298,8 @@ private:
     PlatformSemaphore m_WakeSemaphore;
     /// One stack per worker of the jobs it took off the high-priority stack
     /// and has not run yet; any thread looking for work takes from them.
-    AtomicStack* m_Stashes;
+    /// Each starts a line of its own, kStashStride bytes apart (see Stash).
+    unsigned char* m_Stashes;
     /// Until when (steady clock, nanoseconds) announced jobs may come.
     int64_t m_JobsAnnouncedUntil;
     Thread* m_Threads;
