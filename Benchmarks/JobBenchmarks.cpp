@@ -1,8 +1,9 @@
 // The job queue, the threaded stream buffer and the atomic stack against plain
-// mutex-based counterparts.
+// mutex-based counterparts, and the wake-up of a sleeping thread alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Linux/PlatformSemaphore.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
@@ -80,6 +82,50 @@ void BM_JobQueue_SeparateJobs(benchmark::State& state)
     DestroyJobQueue();
 }
 BENCHMARK(BM_JobQueue_SeparateJobs)->Apply(WorkerCounts)->UseRealTime();
+
+// The kernel's wake-up of a sleeping worker alone (info), with the queue's own
+// semaphore type: the measured time is the signalling thread's time in one
+// Signal that wakes a thread asleep in WaitForSignal (it had 50 µs to fall
+// asleep); "round_trip_us" is the mean time from that signal until the woken
+// thread's signal back has woken the first one in turn.
+void BM_SemaphoreWakeOfASleeper(benchmark::State& state)
+{
+    PlatformSemaphore there, back;
+    there.Create();
+    back.Create();
+    std::atomic<bool> stop(false);
+    std::thread sleeper([&] {
+        for (;;)
+        {
+            there.WaitForSignal();
+            if (stop.load())
+                break;
+            back.Signal();
+        }
+    });
+    double roundTrips = 0.0;
+    for (auto _ : state)
+    {
+        const auto asleep = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < asleep)
+        {
+        }
+        const auto start = std::chrono::steady_clock::now();
+        there.Signal();
+        const auto signalled = std::chrono::steady_clock::now();
+        back.WaitForSignal();
+        const auto answered = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(signalled - start).count());
+        roundTrips += std::chrono::duration<double, std::micro>(answered - start).count();
+    }
+    stop = true;
+    there.Signal();
+    sleeper.join();
+    state.counters["round_trip_us"] = state.iterations() > 0 ? roundTrips / (double)state.iterations() : 0.0;
+    there.Destroy();
+    back.Destroy();
+}
+BENCHMARK(BM_SemaphoreWakeOfASleeper)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A parallel for: one slice of real work per thread (the caller and every
 // worker), through the queue and through plain std::thread started per call.

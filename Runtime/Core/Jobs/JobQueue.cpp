@@ -41,6 +41,26 @@ inline void Pause()
     AtomicList::Relax();
 }
 
+// The heads of the stacks and queues that several threads write (the
+// scheduling thread pushing and enqueueing, workers taking and giving back)
+// each get a cache line of their own: made side by side, a write to one took
+// the line of its neighbours from every thread that only read those.
+const size_t kCacheLine = 64;
+
+inline size_t LineBytes(size_t bytes)
+{
+    return (bytes + kCacheLine - 1) & ~(kCacheLine - 1);
+}
+
+/// An AtomicStack or AtomicQueue on lines of its own (label Thread); freed by
+/// DestroyAtomicStack or DestroyAtomicQueue as one CreateAtomic... made.
+template <class T>
+T* CreateOnOwnLine()
+{
+    void* memory = malloc_internal(LineBytes(sizeof(T)), (int)kCacheLine, kMemThread, 0, __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
 // A thread waiting on work that other threads hold (jobs they run, a take on
 // its way into a stash) pauses, and after a while of it lets other threads
 // run: on a busy machine the thread it waits for may be one that lost its
@@ -72,9 +92,9 @@ inline JobGroup* GroupOfNode(const AtomicNode* node)
 void CreateJobPools()
 {
     if (JobQueue::g_GroupPool == nullptr)
-        JobQueue::g_GroupPool = CreateAtomicStack();
+        JobQueue::g_GroupPool = CreateOnOwnLine<AtomicStack>();
     if (JobQueue::g_JobPool == nullptr)
-        JobQueue::g_JobPool = CreateAtomicStack();
+        JobQueue::g_JobPool = CreateOnOwnLine<AtomicStack>();
 }
 
 void FreePoolContents()
@@ -292,43 +312,52 @@ inline void SetJobFunction(JobInfo* job, void* function, void* userData, uint32_
 // Construction and shut-down
 
 JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const char* queueName, const char* workerName)
-    : m_WorkerCount(workerCount)
-    , m_Threads(nullptr)
-    , m_WorkerStarts(nullptr)
-    , m_WakeCounter(0)
+    : m_HighPriorityStack(nullptr)
+    , m_Queue(nullptr)
+    , m_MainThreadQueue(nullptr)
+    , m_DefaultGroup(nullptr)
+    , m_DefaultGroupTag(0)
+    , m_WorkerCount(workerCount)
     , m_WakeCeiling((int)workerCount)
     , m_ShutdownMode(kShutdownRunning)
-    , m_BusyDequeuers(0)
-    , m_Spinning(0)
-    , m_JobsLeftToSpinners(0)
-    , m_WakesOnTheirWay(0)
-    , m_WakeUpsToPassOn(0)
-    , m_JobsAnnouncedUntil(0)
-    , m_SleepingWorkers(0)
     , m_Stashes(nullptr)
+    , m_JobsAnnouncedUntil(0)
+    , m_Threads(nullptr)
+    , m_WorkerStarts(nullptr)
     , m_StashesClaimed(0)
     , m_QueueName(queueName)
     , m_WorkerName(workerName)
     , m_Flag((flags & 2) != 0)
     , m_ShutdownStarted(0)
+    , m_BusyDequeuers(0)
+    , m_Spinning(0)
+    , m_JobsLeftToSpinners(0)
+    , m_WakeCounter(0)
+    , m_WakesOnTheirWay(0)
+    , m_WakeUpsToPassOn(0)
+    , m_SleepingWorkers(0)
 {
     // A queue built without CreateJobQueue (the background queue, say) still finds pools.
     CreateJobPools();
     __atomic_add_fetch(&g_LiveQueueCount, 1, __ATOMIC_SEQ_CST);
 
     m_WakeSemaphore.Create();
-    m_HighPriorityStack = CreateAtomicStack();
-    m_Queue = CreateAtomicQueue();
-    m_MainThreadQueue = CreateAtomicQueue();
+    m_HighPriorityStack = CreateOnOwnLine<AtomicStack>();
+    m_Queue = CreateOnOwnLine<AtomicQueue>();
+    m_MainThreadQueue = CreateOnOwnLine<AtomicQueue>();
 
     m_DefaultGroup = CreateGroup(0, JobGroupID{ nullptr, 0 });
     m_DefaultGroupTag = IDTag(m_DefaultGroup->jobs.Tag());
 
     if (workerCount == 0)
         return;
-    m_Stashes = (AtomicStack*)malloc_internal(sizeof(AtomicStack) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);
+    // Each worker's stash on a line of its own: a worker's pushes and pops
+    // of its stash then take no other worker's.
+    static_assert(sizeof(AtomicStack) <= kStashStride && kStashStride % kCacheLine == 0, "a stash per line");
+    m_Stashes = (unsigned char*)malloc_internal(kStashStride * workerCount, (int)kCacheLine, kMemThread, 0, __FILE__,
+                                                __LINE__);
     for (unsigned i = 0; i < workerCount; ++i)
-        new (&m_Stashes[i]) AtomicStack();
+        new (&Stash(i)) AtomicStack();
     m_Threads = (Thread*)malloc_internal(sizeof(Thread) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);
     m_WorkerStarts =
         (WorkerStart*)malloc_internal(sizeof(WorkerStart) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);
@@ -389,7 +418,7 @@ void JobQueue::Shutdown(int mode)
         // left on the high-priority stack.
         for (unsigned i = 0; i < m_WorkerCount; ++i)
         {
-            if (JobInfo* chain = (JobInfo*)m_Stashes[i].PopAll())
+            if (JobInfo* chain = (JobInfo*)Stash(i).PopAll())
             {
                 // Part of a run may have stayed on the stack: each of these
                 // jobs is a run of its own there.
@@ -401,7 +430,7 @@ void JobQueue::Shutdown(int mode)
                 }
                 m_HighPriorityStack->PushAll(chain, last);
             }
-            m_Stashes[i].~AtomicStack();
+            Stash(i).~AtomicStack();
         }
         free_alloc_internal(m_Stashes, kMemThread);
         m_Stashes = nullptr;
@@ -866,7 +895,7 @@ bool JobQueue::HasQueuedWork() const
 bool JobQueue::HasStashedJobs() const
 {
     for (unsigned i = 0; i < m_WorkerCount; ++i)
-        if (!m_Stashes[i].IsEmpty())
+        if (!Stash(i).IsEmpty())
             return true;
     return false;
 }
@@ -875,7 +904,7 @@ JobInfo* JobQueue::StealStashedJob()
 {
     for (unsigned i = 0; i < m_WorkerCount; ++i)
     {
-        AtomicStack& stash = m_Stashes[i];
+        AtomicStack& stash = Stash(i);
         if (&stash == t_Stash || stash.IsEmpty())
             continue;
         if (JobInfo* job = (JobInfo*)stash.Pop())
@@ -1044,7 +1073,7 @@ void JobQueue::ProcessJobs()
     t_WorkerBatches = &batches;
     const unsigned stash = __atomic_fetch_add(&m_StashesClaimed, 1, __ATOMIC_SEQ_CST);
     t_StashQueue = this;
-    t_Stash = &m_Stashes[stash];
+    t_Stash = &Stash(stash);
     UncountedJobs uncounted;
     const unsigned kBusyLooksBeforeYield = 16;
     unsigned busyLooks = 0;

@@ -216,6 +216,12 @@ private:
     /// a job from anywhere but its own stash, the jobs it ran uncounted are counted.
     struct UncountedJobs;
     JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
+    enum
+    {
+        kStashStride = 64
+    };
+    /// Worker i's stash.
+    AtomicStack& Stash(unsigned i) const { return *reinterpret_cast<AtomicStack*>(m_Stashes + (size_t)i * kStashStride); }
     void WakeOne();
     /// Whether jobs announced by AnnounceJobs may still come.
     bool JobsAnnounced();
@@ -275,35 +281,29 @@ private:
     /// null when the stack was empty. finished tells whether it completed that group.
     JobGroup* RunOneHighPriorityJob(bool& finished);
 
+    // What the scheduling thread reads for every job and nobody writes while
+    // the queue runs comes first; each group of counters that threads write
+    // as they look for work, sleep and wake has a cache line of its own, so
+    // that those writes do not take the other fields' lines from the threads
+    // that only read them (a scheduling thread would otherwise fetch the queue
+    // pointers and the worker count anew for every job).
     AtomicStack* m_HighPriorityStack;
     AtomicQueue* m_Queue;
     AtomicQueue* m_MainThreadQueue;
     JobGroup* m_DefaultGroup;
     uint32_t m_DefaultGroupTag;
     unsigned m_WorkerCount;
-    Thread* m_Threads;
-    WorkerStart* m_WorkerStarts;
-    int m_WakeCounter;
     int m_WakeCeiling;
-    PlatformSemaphore m_WakeSemaphore;
     int m_ShutdownMode;
-    int m_BusyDequeuers;
-    /// Workers awake without a job, looking for one: they take new jobs without a wake-up.
-    int m_Spinning;
-    /// Jobs scheduled while workers were spinning, for which nobody was woken:
-    /// a spinner that finds work takes one and passes a wake-up on for another.
-    int m_JobsLeftToSpinners;
-    /// Wake-ups signalled whose worker is not back from its wait yet: that
-    /// worker looks for work before it can sleep again.
-    int m_WakesOnTheirWay;
-    /// Signals for sleepers that a scheduler left to the workers it woke.
-    int m_WakeUpsToPassOn;
-    /// Until when (steady clock, nanoseconds) announced jobs may come.
-    int64_t m_JobsAnnouncedUntil;
-    int m_SleepingWorkers;
+    PlatformSemaphore m_WakeSemaphore;
     /// One stack per worker of the jobs it took off the high-priority stack
     /// and has not run yet; any thread looking for work takes from them.
-    AtomicStack* m_Stashes;
+    /// Each starts a line of its own, kStashStride bytes apart (see Stash).
+    unsigned char* m_Stashes;
+    /// Until when (steady clock, nanoseconds) announced jobs may come.
+    int64_t m_JobsAnnouncedUntil;
+    Thread* m_Threads;
+    WorkerStart* m_WorkerStarts;
     unsigned m_StashesClaimed;
     const char* m_QueueName;
     // Kept with the queue's state though nothing reads them back: the workers
@@ -312,6 +312,23 @@ private:
     [[maybe_unused]] const char* m_WorkerName;
     [[maybe_unused]] bool m_Flag;
     int m_ShutdownStarted;
+
+    /// Threads in the middle of a dequeue from the normal queue.
+    alignas(64) int m_BusyDequeuers;
+
+    /// Workers awake without a job, looking for one: they take new jobs without a wake-up.
+    alignas(64) int m_Spinning;
+    /// Jobs scheduled while workers were spinning, for which nobody was woken:
+    /// a spinner that finds work takes one and passes a wake-up on for another.
+    int m_JobsLeftToSpinners;
+
+    alignas(64) int m_WakeCounter;
+    /// Wake-ups signalled whose worker is not back from its wait yet: that
+    /// worker looks for work before it can sleep again.
+    int m_WakesOnTheirWay;
+    /// Signals for sleepers that a scheduler left to the workers it woke.
+    int m_WakeUpsToPassOn;
+    int m_SleepingWorkers;
 };
 
 /// Creates the pools and the main queue: physical processors - 1 workers (at

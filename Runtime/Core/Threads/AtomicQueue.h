@@ -33,6 +33,11 @@ public:
 private:
     AtomicNode* m_Head;
     uint64_t m_Tag;
+    // Enqueuers write the tail, dequeuers the head and tag: a cache line
+    // apart, so that a thread enqueueing while others dequeue (or test for
+    // emptiness) does not take the line of the head from them, nor they the
+    // tail's from it.
+    [[maybe_unused]] unsigned char m_HeadApartFromTail[64 - sizeof(AtomicNode*) - sizeof(uint64_t)];
     AtomicNode* m_Tail;
 };
 

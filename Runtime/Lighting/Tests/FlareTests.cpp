@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 #include <mutex>
+#include <map>
 #include <set>
+#include <tuple>
 #include <thread>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -573,6 +575,94 @@ TEST_F(FlareTest, ManyRecordsFollowTheFadeRuleWithInstantAndSlowCasts)
             GetFlareManager().DeleteFlare(e.handle);
         SetRaycastInterface(&m_Raycast);
     }
+}
+
+/// Counts the projections of each world point it is handed (a point is its own viewport position).
+std::mutex s_ProjectedMutex;
+std::map<std::tuple<float, float, float>, int> s_Projected;
+
+Vector3f CountingWorldToViewport(const Camera&, const Vector3f& point)
+{
+    std::lock_guard<std::mutex> lock(s_ProjectedMutex);
+    s_Projected[std::make_tuple(point.x, point.y, point.z)]++;
+    return point;
+}
+
+/// Counts the casts of each layer mask.
+class MaskCountingRaycast : public IRaycast
+{
+public:
+    bool Raycast(const Ray&, float, int mask, int, RaycastHit&) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        casts[mask]++;
+        return false;
+    }
+    std::mutex m_Mutex;
+    std::map<int, int> casts;
+};
+
+/// Every update projects each used record once (a point source at its position,
+/// a directional one at the camera's position plus its direction) and casts once
+/// for each record in view, however many records there are: a few, or more than
+/// the update does between two looks at its clock, of both kinds and freed ones
+/// between them; freed records are neither projected nor cast for.
+TEST_F(FlareTest, EveryUpdateProjectsEachUsedRecordOnceAndCastsOnceForEachInView)
+{
+    s_FakeView.position = Vector3f(0.0f, 0.0f, 1.0f);
+    gLightingCameraHooks.worldToViewportPoint = &CountingWorldToViewport;
+    MaskCountingRaycast raycast;
+    SetRaycastInterface(&raycast);
+    for (int count : {3, 9, 300, 1100})
+    {
+        SCOPED_TRACE(count);
+        struct Expected
+        {
+            int handle;
+            Vector3f projected;
+            bool inView;
+            bool freed;
+        };
+        std::vector<Expected> records;
+        // A mask of this test's own, so that records others left are told apart.
+        const unsigned int ignore = 0x40000000u | 6u;
+        for (int i = 0; i < count; ++i)
+        {
+            // Unique points; some beyond the far clip (100) or outside the view.
+            const Vector3f position(0.01f + 0.0009f * (float)i, i % 7 == 0 ? 1.5f : 0.5f,
+                                    i % 5 == 0 ? 150.0f : 2.0f + 0.001f * (float)i);
+            const bool directional = i % 11 == 0;
+            const int handle = AddRecord(position, 0.5f, directional, ignore);
+            const Vector3f projected = directional ? s_FakeView.position + position : position;
+            const bool inView = (directional || projected.z < 100.0f) && projected.x > 0.0f && projected.x < 1.0f &&
+                                projected.y > 0.0f && projected.y < 1.0f;
+            records.push_back({handle, projected, inView, i % 13 == 4});
+        }
+        int expectedCasts = 0;
+        for (const Expected& e : records)
+        {
+            if (e.freed)
+                GetFlareManager().DeleteFlare(e.handle);
+            else if (e.inView)
+                ++expectedCasts;
+        }
+        for (int update = 0; update < 2; ++update)
+        {
+            s_Projected.clear();
+            raycast.casts.clear();
+            GetFlareManager().Update();
+            for (const Expected& e : records)
+            {
+                const auto found = s_Projected.find(std::make_tuple(e.projected.x, e.projected.y, e.projected.z));
+                const int projections = found != s_Projected.end() ? found->second : 0;
+                ASSERT_EQ(e.freed ? 0 : 1, projections) << "record " << e.handle << ", update " << update;
+            }
+            EXPECT_EQ(expectedCasts, raycast.casts[(int)~ignore]) << "update " << update;
+        }
+        for (const Expected& e : records)
+            GetFlareManager().DeleteFlare(e.handle);
+    }
+    SetRaycastInterface(&m_Raycast);
 }
 
 /// Records rewritten between updates (moved into and out of the view, another
