@@ -74,12 +74,22 @@ public:
 
     /// kInitialBucketCount buckets, so that loading large scenes does not rehash.
     /// The table keeps at most half of its buckets filled, so it is sized for
-    /// just under half as many items.
+    /// just under half as many items. It never shrinks by itself: the table's
+    /// own habit is to halve at the first insert after erasures once less than
+    /// a fifth is filled, which took the map down to a few thousand buckets
+    /// as soon as the first scene's load had destroyed anything, and a game
+    /// that then made many objects paid for every growth back (each a new
+    /// table filled with empty buckets and every entry moved). A map grown
+    /// past its first size is made smaller by Object::CompactIDMap.
     InstanceIdToObjectPtrHashMap() : InstanceIdToObjectPtrHashMapBase(kInitialBucketCount / 2 - 1)
     {
+        min_load_factor(kShrinkBelow);
         set_empty_key(kEmptyKey);
         set_deleted_key(kDeletedKey);
     }
+
+    /// The filled share below which the table would halve: none.
+    static constexpr float kShrinkBelow = 0.0f;
 
     ~InstanceIdToObjectPtrHashMap() { NoteRemoval(); }
 

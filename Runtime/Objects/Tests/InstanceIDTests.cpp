@@ -181,6 +181,35 @@ TEST_F(InstanceIDTest, MapStartsWithRoomFor131072Buckets)
     EXPECT_EQ(131072u, map.bucket_count());
 }
 
+// Objects leaving the map do not make it smaller at the next insert (the
+// table's own habit once a fifth of it is left): a scene that copies many
+// objects after its start would otherwise grow the table again step by step.
+// Only the compaction makes a grown map smaller.
+TEST_F(InstanceIDTest, TheMapKeepsItsRoomWhenObjectsLeaveIt)
+{
+    InstanceIdToObjectPtrHashMap map;
+    Object* object = (Object*)(uintptr_t)16;
+    for (int i = 0; i < 1000; ++i)
+        map.insert(std::make_pair(-12 - 2 * i, object));
+    for (int i = 0; i < 990; ++i)
+        map.erase(-12 - 2 * i);
+    map.insert(std::make_pair(5000, object));
+    EXPECT_EQ(131072u, map.bucket_count());
+    EXPECT_EQ(11u, map.size());
+
+    for (int i = 0; i < 70000; ++i)
+        map.insert(std::make_pair(10001 + 2 * i, object));
+    const size_t grown = map.bucket_count();
+    ASSERT_GT(grown, InstanceIdToObjectPtrHashMap::kInitialBucketCount);
+    for (int i = 0; i < 70000; ++i)
+        map.erase(10001 + 2 * i);
+    map.insert(std::make_pair(7000, object));
+    EXPECT_EQ(grown, map.bucket_count());
+    EXPECT_EQ(object, map.find(7000)->second);
+    EXPECT_EQ(object, map.find(-12 - 2 * 995)->second);
+    EXPECT_EQ(map.end(), map.find(-12));
+}
+
 // The map walks its buckets in the table's own order (the order in which the
 // objects of a type are found): growing keeps it the order that the same
 // inserts and erases give the plain table, at every size it passes through.
@@ -189,6 +218,8 @@ TEST_F(InstanceIDTest, TheMapsOrderAcrossGrowthsIsThePlainTablesOrder)
     typedef google::dense_hash_map<int, Object*, InstanceIDHashFunctor> PlainTable;
     InstanceIdToObjectPtrHashMap map;
     PlainTable plain(InstanceIdToObjectPtrHashMap::kInitialBucketCount / 2 - 1);
+    // The plain table with the map's resizing: it doubles at half full and does not shrink.
+    plain.min_load_factor(InstanceIdToObjectPtrHashMap::kShrinkBelow);
     plain.set_empty_key(InstanceIdToObjectPtrHashMap::kEmptyKey);
     plain.set_deleted_key(InstanceIdToObjectPtrHashMap::kDeletedKey);
 
