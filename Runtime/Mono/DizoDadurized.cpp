@@ -1125,7 +1125,20 @@ void DizoDadurized::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
     const intptr_t counter = ConstructorCounter();
     SetConstructorCounter(counter + 1);
     MonoObject* exception = nullptr;
-    scripting_object_invoke_default_constructor(created, &exception);
+    // The class's later instances go through its constructor's direct entry:
+    // the same call and report as the invocation, without its look-up of the
+    // constructor and its per-call set-up.
+    if (ScriptingVoidMethodThunk constructor = m_ScriptCache->GetConstructorThunk())
+    {
+        MonoException* thrown = nullptr;
+        constructor(created, &thrown);
+        exception = reinterpret_cast<MonoObject*>(thrown);
+    }
+    else
+    {
+        scripting_object_invoke_default_constructor(created, &exception);
+        m_ScriptCache->NoteInvokedConstructor(exception != nullptr);
+    }
     SetConstructorCounter(counter);
     if (exception != nullptr)
         Scripting::LogException(reinterpret_cast<MonoException*>(exception), GetInstanceID(), "");

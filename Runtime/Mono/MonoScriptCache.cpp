@@ -235,7 +235,9 @@ MonoScriptCache::MonoScriptCache()
       isStateMachineBehaviour(false),
       sharedBetweenAnimators(false),
       supportedMessages(-1),
-      serializationData(nullptr)
+      serializationData(nullptr),
+      m_ConstructorState(kThunkNotMade),
+      m_ConstructorThunk(nullptr)
 {
     std::memset(m_Thunks, 0, sizeof(m_Thunks));
     std::memset(m_ThunkStates, kThunkNotMade, sizeof(m_ThunkStates));
@@ -254,6 +256,24 @@ ScriptingVoidMethodThunk MonoScriptCache::MakeVoidThunk(int index)
         m_ThunkStates[index] = m_Thunks[index] != nullptr ? kThunkMade : kThunkNone;
     }
     return m_Thunks[index];
+}
+
+ScriptingVoidMethodThunk MonoScriptCache::MakeConstructorThunk()
+{
+    if (m_ConstructorState.load(std::memory_order_acquire) != kConstructorInvoked)
+        return nullptr;
+    // Two threads making instances at once may both make the entry: the same one.
+    ScriptingVoidMethodThunk thunk = scripting_class_get_default_constructor_thunk(klass);
+    m_ConstructorThunk = thunk;
+    m_ConstructorState.store(thunk != nullptr ? (uint8_t)kThunkMade : (uint8_t)kThunkNone, std::memory_order_release);
+    return thunk;
+}
+
+void MonoScriptCache::NoteInvokedConstructor(bool threw)
+{
+    uint8_t expected = kThunkNotMade;
+    m_ConstructorState.compare_exchange_strong(expected, threw ? (uint8_t)kThunkNone : kConstructorInvoked,
+                                               std::memory_order_acq_rel);
 }
 
 MonoScriptCache::~MonoScriptCache()

@@ -74,6 +74,21 @@ public:
         return MakeVoidThunk(index);
     }
 
+    /// The direct entry of the class's constructor without parameters
+    /// (scripting_class_get_default_constructor_thunk), for the instances made
+    /// after one whose construction through the invocation returned without an
+    /// exception: by then the runtime has run the class's static constructor,
+    /// which the invocation sees to and the direct entry does not. Null before,
+    /// and for good when the first construction threw or there is no entry.
+    ScriptingVoidMethodThunk GetConstructorThunk()
+    {
+        if (m_ConstructorState.load(std::memory_order_acquire) == kThunkMade)
+            return m_ConstructorThunk;
+        return MakeConstructorThunk();
+    }
+    /// Called after an instance was constructed through the invocation.
+    void NoteInvokedConstructor(bool threw);
+
     std::atomic<int32_t> refCount;
     MonoClass* klass;
     dynamic_array<ScriptingMethodMono> methods;
@@ -91,6 +106,8 @@ public:
 private:
     /// GetVoidThunk before the entry is made, and for slots without one.
     ScriptingVoidMethodThunk MakeVoidThunk(int index);
+    /// GetConstructorThunk before the entry is made.
+    ScriptingVoidMethodThunk MakeConstructorThunk();
 
     enum ThunkState : uint8_t
     {
@@ -100,6 +117,12 @@ private:
     };
     ScriptingVoidMethodThunk m_Thunks[kEngineMethodCount];
     uint8_t m_ThunkStates[kEngineMethodCount];
+    /// kThunkNotMade until an invoked construction returned cleanly, then
+    /// kConstructorInvoked until the entry is made (kThunkMade) or found
+    /// missing (kThunkNone); kThunkNone as well after a construction threw.
+    static constexpr uint8_t kConstructorInvoked = 3;
+    std::atomic<uint8_t> m_ConstructorState;
+    ScriptingVoidMethodThunk m_ConstructorThunk;
 };
 
 /// Whether scripts of the type can run (0, 1 and 2).

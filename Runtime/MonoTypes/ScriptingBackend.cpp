@@ -358,6 +358,29 @@ void scripting_object_invoke_default_constructor(MonoObject* object, MonoObject*
     mono_runtime_object_init_exception(object, exception);
 }
 
+ScriptingVoidMethodThunk scripting_class_get_default_constructor_thunk(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        if (std::strcmp(mono_method_get_name(method), ".ctor") != 0)
+            continue;
+        MonoMethodSignature* signature = mono_method_signature(method);
+        if (signature == nullptr)
+            return nullptr;
+        if (mono_signature_get_param_count(signature) == 0)
+        {
+            ScriptingMethodMono constructor;
+            constructor.method = method;
+            constructor.isInstance = true;
+            return scripting_method_get_void_thunk(constructor);
+        }
+    }
+    return nullptr;
+}
+
 MonoClass* scripting_object_get_class(MonoObject* object) { return mono_object_get_class(object); }
 uint32_t scripting_object_get_size(MonoObject* object) { return mono_object_get_size(object); }
 void* scripting_object_unbox(MonoObject* object) { return mono_object_unbox(object); }

@@ -5,6 +5,8 @@
 // STL (each large table made resident at once). Include only where the map is
 // walked or benchmarked.
 
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -74,12 +76,22 @@ public:
 
     /// kInitialBucketCount buckets, so that loading large scenes does not rehash.
     /// The table keeps at most half of its buckets filled, so it is sized for
-    /// just under half as many items.
+    /// just under half as many items. It never shrinks by itself: the table's
+    /// own habit is to halve at the first insert after erasures once less than
+    /// a fifth is filled, which took the map down to a few thousand buckets
+    /// as soon as the first scene's load had destroyed anything, and a game
+    /// that then made many objects paid for every growth back (each a new
+    /// table filled with empty buckets and every entry moved). A map grown
+    /// past its first size is made smaller by Object::CompactIDMap.
     InstanceIdToObjectPtrHashMap() : InstanceIdToObjectPtrHashMapBase(kInitialBucketCount / 2 - 1)
     {
+        min_load_factor(kShrinkBelow);
         set_empty_key(kEmptyKey);
         set_deleted_key(kDeletedKey);
     }
+
+    /// The filled share below which the table would halve: none.
+    static constexpr float kShrinkBelow = 0.0f;
 
     ~InstanceIdToObjectPtrHashMap() { NoteRemoval(); }
 
@@ -150,32 +162,66 @@ private:
     static inline std::atomic<uint64_t> s_Removals{0};
 };
 
+/// Whether the eight buckets from buckets[0] on all hold a reserved key (-1
+/// or -2: the keys whose bits are all set but perhaps the lowest).
+inline bool AllEightReserved(const InstanceIdToObjectPtrHashMap::value_type* buckets)
+{
+    static_assert(sizeof(InstanceIdToObjectPtrHashMap::value_type) == 16, "a bucket is a key and a pointer");
+    const __m128i* words = reinterpret_cast<const __m128i*>(buckets);
+    // The keys of four buckets side by side: the first 32 bits of each.
+    auto keysOfFour = [](const __m128i* four) {
+        const __m128i firstTwo = _mm_unpacklo_epi32(_mm_loadu_si128(four), _mm_loadu_si128(four + 1));
+        const __m128i lastTwo = _mm_unpacklo_epi32(_mm_loadu_si128(four + 2), _mm_loadu_si128(four + 3));
+        return _mm_unpacklo_epi64(firstTwo, lastTwo);
+    };
+    const __m128i lowest = _mm_set1_epi32(1);
+    const __m128i both = _mm_and_si128(_mm_or_si128(keysOfFour(words), lowest), _mm_or_si128(keysOfFour(words + 4), lowest));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(both, _mm_set1_epi32(-1))) == 0xFFFF;
+}
+
 /// Calls visit(instanceID, object) for every entry in buckets [first, last) of
 /// map that holds an object, in bucket order (the map's own), until visit
 /// returns false; false when it stopped. The order is the IDs' hash order, so
-/// each object read is a cache miss of its own: the object 32 buckets ahead is
-/// asked for first, so that the misses overlap. Ranges of one map may be
-/// walked on several threads at once while nothing changes the map.
+/// each object read is a cache miss of its own: the buckets are read in runs
+/// of kRun, whose objects are all asked for before the first is visited, so
+/// that the misses overlap, and an empty bucket (most of them in a small
+/// scene) costs only the test of its key. Ranges of one map may be walked on
+/// several threads at once while nothing changes the map.
 template<class Visit>
 bool ForEachMappedObjectInBuckets(const InstanceIdToObjectPtrHashMap& map, size_t first, size_t last, Visit visit)
 {
-    const size_t kAhead = 32;
+    const size_t kRun = 64;
     if (last > map.bucket_count())
         last = map.bucket_count();
     if (first >= last)
         return true;
     // The buckets lie in one array; an empty or deleted one holds a reserved key.
     const InstanceIdToObjectPtrHashMap::value_type* buckets = &*map.begin(0);
-    for (size_t i = first; i < last; ++i)
+    for (size_t runStart = first; runStart < last; runStart += kRun)
     {
-        if (i + kAhead < last)
-            __builtin_prefetch(buckets[i + kAhead].second);
-        const int instanceID = buckets[i].first;
-        Object* object = buckets[i].second;
-        if (InstanceIdToObjectPtrHashMap::IsReservedKey(instanceID) || object == nullptr)
-            continue;
-        if (!visit(instanceID, object))
-            return false;
+        const size_t runEnd = last - runStart < kRun ? last : runStart + kRun;
+        const InstanceIdToObjectPtrHashMap::value_type* held[kRun];
+        size_t count = 0;
+        for (size_t group = runStart; group < runEnd; group += 8)
+        {
+            // Eight reserved keys in a row are passed over at once.
+            const size_t groupEnd = runEnd - group < 8 ? runEnd : group + 8;
+            if (groupEnd == group + 8 && AllEightReserved(buckets + group))
+                continue;
+            for (size_t i = group; i < groupEnd; ++i)
+            {
+                const InstanceIdToObjectPtrHashMap::value_type& bucket = buckets[i];
+                if (InstanceIdToObjectPtrHashMap::IsReservedKey(bucket.first) || bucket.second == nullptr)
+                    continue;
+                __builtin_prefetch(bucket.second);
+                held[count++] = &bucket;
+            }
+        }
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!visit(held[i]->first, held[i]->second))
+                return false;
+        }
     }
     return true;
 }

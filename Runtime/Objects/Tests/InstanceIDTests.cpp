@@ -181,6 +181,35 @@ TEST_F(InstanceIDTest, MapStartsWithRoomFor131072Buckets)
     EXPECT_EQ(131072u, map.bucket_count());
 }
 
+// Objects leaving the map do not make it smaller at the next insert (the
+// table's own habit once a fifth of it is left): a scene that copies many
+// objects after its start would otherwise grow the table again step by step.
+// Only the compaction makes a grown map smaller.
+TEST_F(InstanceIDTest, TheMapKeepsItsRoomWhenObjectsLeaveIt)
+{
+    InstanceIdToObjectPtrHashMap map;
+    Object* object = (Object*)(uintptr_t)16;
+    for (int i = 0; i < 1000; ++i)
+        map.insert(std::make_pair(-12 - 2 * i, object));
+    for (int i = 0; i < 990; ++i)
+        map.erase(-12 - 2 * i);
+    map.insert(std::make_pair(5000, object));
+    EXPECT_EQ(131072u, map.bucket_count());
+    EXPECT_EQ(11u, map.size());
+
+    for (int i = 0; i < 70000; ++i)
+        map.insert(std::make_pair(10001 + 2 * i, object));
+    const size_t grown = map.bucket_count();
+    ASSERT_GT(grown, InstanceIdToObjectPtrHashMap::kInitialBucketCount);
+    for (int i = 0; i < 70000; ++i)
+        map.erase(10001 + 2 * i);
+    map.insert(std::make_pair(7000, object));
+    EXPECT_EQ(grown, map.bucket_count());
+    EXPECT_EQ(object, map.find(7000)->second);
+    EXPECT_EQ(object, map.find(-12 - 2 * 995)->second);
+    EXPECT_EQ(map.end(), map.find(-12));
+}
+
 // The map walks its buckets in the table's own order (the order in which the
 // objects of a type are found): growing keeps it the order that the same
 // inserts and erases give the plain table, at every size it passes through.
@@ -189,6 +218,8 @@ TEST_F(InstanceIDTest, TheMapsOrderAcrossGrowthsIsThePlainTablesOrder)
     typedef google::dense_hash_map<int, Object*, InstanceIDHashFunctor> PlainTable;
     InstanceIdToObjectPtrHashMap map;
     PlainTable plain(InstanceIdToObjectPtrHashMap::kInitialBucketCount / 2 - 1);
+    // The plain table with the map's resizing: it doubles at half full and does not shrink.
+    plain.min_load_factor(InstanceIdToObjectPtrHashMap::kShrinkBelow);
     plain.set_empty_key(InstanceIdToObjectPtrHashMap::kEmptyKey);
     plain.set_deleted_key(InstanceIdToObjectPtrHashMap::kDeletedKey);
 
@@ -240,6 +271,67 @@ TEST_F(InstanceIDTest, TheMapsOrderAcrossGrowthsIsThePlainTablesOrder)
             EXPECT_EQ(expected->second, found->second) << id;
         }
     }
+}
+
+// A walk of a range of buckets visits the entries that hold objects in the
+// map's own order (its iterators'), leaves out erased ones and those whose
+// object is null, clamps its end to the table and stops where visit says so.
+TEST_F(InstanceIDTest, AWalkOfBucketsVisitsTheHeldEntriesInTheMapsOrder)
+{
+    InstanceIdToObjectPtrHashMap map;
+    for (int i = 0; i < 40000; ++i)
+        map.insert(std::make_pair(-12 - 2 * i, (Object*)(uintptr_t)(16 * (i + 1))));
+    for (int i = 0; i < 40000; i += 3)
+        map.erase(-12 - 2 * i);
+    map.insert(std::make_pair(777, (Object*)nullptr));
+    std::vector<std::pair<int, Object*> > expected;
+    for (InstanceIdToObjectPtrHashMap::const_iterator it = map.begin(); it != map.end(); ++it)
+    {
+        if (it->second != nullptr)
+            expected.push_back(*it);
+    }
+
+    struct Case
+    {
+        size_t parts;
+        size_t extraAtEnd;
+    };
+    const Case cases[] = {{1, 0}, {3, 0}, {7, 5}, {1000, 0}, {1, 1000}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::pair<int, Object*> > visited;
+        const size_t perPart = (map.bucket_count() + c.parts - 1) / c.parts;
+        for (size_t part = 0; part < c.parts; ++part)
+        {
+            const bool whole = ForEachMappedObjectInBuckets(map, part * perPart, (part + 1) * perPart + c.extraAtEnd,
+                                                            [&](int id, Object* object) {
+                                                                visited.push_back(std::make_pair(id, object));
+                                                                return true;
+                                                            });
+            EXPECT_TRUE(whole);
+            if (c.extraAtEnd != 0)
+                break;
+        }
+        if (c.extraAtEnd != 0 && c.parts != 1)
+            continue;
+        ASSERT_EQ(expected.size(), visited.size()) << c.parts;
+        EXPECT_TRUE(expected == visited) << c.parts;
+    }
+
+    for (size_t stopAfter : {1u, 63u, 64u, 65u, 1000u})
+    {
+        std::vector<int> visited;
+        const bool whole = ForEachMappedObjectInBuckets(map, 0, map.bucket_count(), [&](int id, Object*) {
+            visited.push_back(id);
+            return visited.size() < stopAfter;
+        });
+        EXPECT_FALSE(whole) << stopAfter;
+        ASSERT_EQ(stopAfter, visited.size());
+        for (size_t i = 0; i < visited.size(); ++i)
+            EXPECT_EQ(expected[i].first, visited[i]) << stopAfter << ", " << i;
+    }
+    EXPECT_TRUE(ForEachMappedObjectInBuckets(map, map.bucket_count(), map.bucket_count() + 10,
+                                             [](int, Object*) { return false; }));
 }
 
 TEST_F(InstanceIDTest, AMapGrownForManyObjectsIsCompactedOnceMostAreGone)

@@ -81,6 +81,16 @@ namespace Lifecycle
         public ThrowingConstructor() { throw new InvalidOperationException("constructor failed"); }
     }
 
+    // Its static field's initialiser runs once, before the first instance's
+    // field initialiser; each instance counts itself.
+    public class InitialisesFields : DizoDadurized
+    {
+        static int s_Made = Announce();
+        int m_Number = ++s_Made;
+        static int Announce() { Journal.Add("static"); return 0; }
+        public InitialisesFields() { Journal.Add("ctor " + m_Number); }
+    }
+
     public class AudioFilter : DizoDadurized
     {
         void OnAudioFilterRead(float[] data, int channels) { }

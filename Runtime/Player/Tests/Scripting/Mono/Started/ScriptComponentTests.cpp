@@ -651,6 +651,54 @@ TEST_F(ScriptComponentTest, ManagedConstructors)
     EXPECT_TRUE(logged);
 }
 
+// Every instance of a class runs its constructor the same way, the first and
+// those after it: field initialisers, the counter around the constructor, and
+// what the constructor throws logged against each.
+TEST_F(ScriptComponentTest, EveryInstanceOfAClassRunsItsConstructor)
+{
+    TakeJournal();
+    for (int i = 0; i < 4; ++i)
+    {
+        DizoDadurized& counted = Scriptable("CountsInConstructor");
+        EXPECT_NE(nullptr, counted.GetInstance()) << i;
+        EXPECT_EQ("ctor 1", TakeJournal()) << i;
+        EXPECT_EQ(0, GetDizoDadurizedInConstructor()) << i;
+    }
+
+    std::string journal;
+    for (int i = 0; i < 4; ++i)
+    {
+        Scriptable("InitialisesFields");
+        journal += (i == 0 ? "" : ",") + TakeJournal();
+    }
+    EXPECT_EQ("static,ctor 1,ctor 2,ctor 3,ctor 4", journal);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        LogRecorder log;
+        DizoDadurized& throwing = Scriptable("ThrowingConstructor");
+        EXPECT_NE(nullptr, throwing.GetInstance()) << i;
+        int logged = 0;
+        for (const LogRecorder::Entry& entry : log.entries())
+            logged += entry.text.find("constructor failed") != std::string::npos &&
+                      entry.instanceID == throwing.GetInstanceID();
+        EXPECT_EQ(1, logged) << i;
+        EXPECT_EQ(0, GetDizoDadurizedInConstructor()) << i;
+    }
+
+    // A clone's instance is made the same way.
+    GameObject& go = NewGameObject("Go");
+    Loaded(go, "CountsInConstructor", true);
+    TakeJournal();
+    for (int i = 0; i < 3; ++i)
+    {
+        Object* copy = CloneObject(go);
+        ASSERT_NE(nullptr, copy) << i;
+        EXPECT_EQ("ctor 1", TakeJournal()) << i;
+        DestroyObjectHighLevel(copy, true);
+    }
+}
+
 TEST_F(ScriptComponentTest, FixedAndLateUpdateListsFollowTheEnabledState)
 {
     WithDelayedCalls();
