@@ -264,7 +264,7 @@ ScriptingVoidMethodThunk MonoScriptCache::MakeConstructorThunk()
         return nullptr;
     // Two threads making instances at once may both make the entry: the same one.
     ScriptingVoidMethodThunk thunk = scripting_class_get_default_constructor_thunk(klass);
-    m_ConstructorThunk = thunk;
+    m_ConstructorThunk.store(thunk, std::memory_order_relaxed);
     m_ConstructorState.store(thunk != nullptr ? (uint8_t)kThunkMade : (uint8_t)kThunkNone, std::memory_order_release);
     return thunk;
 }

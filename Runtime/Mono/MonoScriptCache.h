@@ -83,7 +83,7 @@ public:
     ScriptingVoidMethodThunk GetConstructorThunk()
     {
         if (m_ConstructorState.load(std::memory_order_acquire) == kThunkMade)
-            return m_ConstructorThunk;
+            return m_ConstructorThunk.load(std::memory_order_relaxed);
         return MakeConstructorThunk();
     }
     /// Called after an instance was constructed through the invocation.
@@ -122,7 +122,9 @@ private:
     /// missing (kThunkNone); kThunkNone as well after a construction threw.
     static constexpr uint8_t kConstructorInvoked = 3;
     std::atomic<uint8_t> m_ConstructorState;
-    ScriptingVoidMethodThunk m_ConstructorThunk;
+    // Atomic since two threads making the class's first instances at once may
+    // both store it (the same entry).
+    std::atomic<ScriptingVoidMethodThunk> m_ConstructorThunk;
 };
 
 /// Whether scripts of the type can run (0, 1 and 2).
