@@ -408,19 +408,23 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
     return GetCustomAllocatorNoLock(label);
 }
 
+// The requests served at the call site by the thread's stack (malloc_internal).
 __thread uint64_t g_ThreadAllocationRequests __attribute__((tls_model("initial-exec"))) = 0;
-// The same requests by label; every custom label shares the last entry.
+// Every other request by label; every custom label shares the last entry.
 __thread uint64_t g_ThreadLabelAllocationRequests[kMemLabelCount + 1] __attribute__((tls_model("initial-exec"))) = {};
 
+// One store per request: the thread's total is summed when read.
 inline void CountThreadAllocationRequest(MemLabelIdentifier label)
 {
-    ++g_ThreadAllocationRequests;
     ++g_ThreadLabelAllocationRequests[(unsigned)label < (unsigned)kMemLabelCount ? (unsigned)label : (unsigned)kMemLabelCount];
 }
 
 uint64_t MemoryManager::GetThreadAllocationRequestCount()
 {
-    return g_ThreadAllocationRequests;
+    uint64_t requests = g_ThreadAllocationRequests;
+    for (uint64_t labelRequests : g_ThreadLabelAllocationRequests)
+        requests += labelRequests;
+    return requests;
 }
 
 uint64_t GetThreadAllocationRequestCountOfLabel(MemLabelIdentifier label)
