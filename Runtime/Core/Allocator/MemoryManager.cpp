@@ -902,9 +902,13 @@ __attribute__((noinline)) void* MallocInternalOtherCall(size_t size, size_t alig
     void* p = nullptr;
     if (MemoryManager* manager = g_MemoryManager; manager != nullptr && manager->RoutesTempJobToThreadRegion(label))
     {
-        if (align <= (size_t)(1 << 30))
-            p = static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
-                    ->AllocateFromThreadRegion(size == 0 ? 1 : size, (size_t)MemoryManager::RoundUpAlignment((int)align));
+        auto* allocator = static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc));
+        // The manager's alignment of 16 (every request of 16 or less) as a
+        // constant: the header's place and the need are a mask and an add.
+        if (__builtin_expect(align <= 16, 1))
+            p = allocator->AllocateFromThreadRegion(size == 0 ? 1 : size, 16);
+        else if (align <= (size_t)(1 << 30))
+            p = allocator->AllocateFromThreadRegion(size == 0 ? 1 : size, (size_t)MemoryManager::RoundUpAlignment((int)align));
     }
     if (__builtin_expect(p == nullptr, 0))
         return MallocInternalRouted(size, align, label, options, file, line);
