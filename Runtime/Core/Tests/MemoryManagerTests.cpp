@@ -424,7 +424,6 @@ TEST(MemoryManager, TheThreadsRequestCountFollowsEveryTemporaryStep)
         Manager().ThreadInitialize(0);
         StackAllocator* stack = Manager().GetTempAllocator()->GetCurrentAllocator();
         ASSERT_NE(stack, nullptr);
-        uint64_t expected = MemoryManager::GetThreadAllocationRequestCount();
         void* a = nullptr;
         void* b = nullptr;
         void* c = nullptr;
@@ -473,6 +472,7 @@ TEST(MemoryManager, TheThreadsRequestCountFollowsEveryTemporaryStep)
             {"push on the stack that came back", [&] { a = malloc_internal(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
             {"its pop", [&] { free_alloc_internal(a, kMemTempAlloc); }, 0},
         };
+        uint64_t expected = MemoryManager::GetThreadAllocationRequestCount();
         for (const Step& step : steps)
         {
             step.run();
@@ -482,6 +482,8 @@ TEST(MemoryManager, TheThreadsRequestCountFollowsEveryTemporaryStep)
         Manager().ThreadCleanup();
     });
     worker.join();
+    if (phase.load() == 0)
+        phase = 1; // the worker stopped early: the other thread is not left waiting
     other.join();
     EXPECT_EQ(1000u, otherRequests.load());
 }
