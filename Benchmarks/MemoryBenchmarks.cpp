@@ -393,6 +393,6 @@ BENCHMARK(BM_TempAllocRequiredWork_LayoutAndCounters)->Threads(1)->Threads(8)->U
 BENCHMARK(BM_TempAllocRequiredWork_Counters)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_BucketAllocator)->Arg(64)->Threads(1)->Threads(8)->UseRealTime();
 
-BENCHMARK(BM_TempJobAllocLabel)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TempJobAllocLabel)->Arg(256)->Arg(4096)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SystemMalloc)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();
 BENCHMARK(BM_TempJobAllocRequiredWork_FreshBytes)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();

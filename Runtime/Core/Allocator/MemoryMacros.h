@@ -21,7 +21,7 @@ enum AllocateOptions
 void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line);
 void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label);
 
-/// The calling thread's count of allocation requests (MemoryManager::GetThreadAllocationRequestCount).
+/// The thread's requests served at the call site (below); GetThreadAllocationRequestCount adds the rest.
 extern __thread uint64_t g_ThreadAllocationRequests __attribute__((tls_model("initial-exec")));
 
 /// Allocates size bytes aligned to align (rounded up to a multiple of 16) under label.

@@ -408,19 +408,23 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
     return GetCustomAllocatorNoLock(label);
 }
 
+// The requests served at the call site by the thread's stack (malloc_internal).
 __thread uint64_t g_ThreadAllocationRequests __attribute__((tls_model("initial-exec"))) = 0;
-// The same requests by label; every custom label shares the last entry.
+// Every other request by label; every custom label shares the last entry.
 __thread uint64_t g_ThreadLabelAllocationRequests[kMemLabelCount + 1] __attribute__((tls_model("initial-exec"))) = {};
 
+// One store per request: the thread's total is summed when read.
 inline void CountThreadAllocationRequest(MemLabelIdentifier label)
 {
-    ++g_ThreadAllocationRequests;
     ++g_ThreadLabelAllocationRequests[(unsigned)label < (unsigned)kMemLabelCount ? (unsigned)label : (unsigned)kMemLabelCount];
 }
 
 uint64_t MemoryManager::GetThreadAllocationRequestCount()
 {
-    return g_ThreadAllocationRequests;
+    uint64_t requests = g_ThreadAllocationRequests;
+    for (uint64_t labelRequests : g_ThreadLabelAllocationRequests)
+        requests += labelRequests;
+    return requests;
 }
 
 uint64_t GetThreadAllocationRequestCountOfLabel(MemLabelIdentifier label)
@@ -898,9 +902,13 @@ __attribute__((noinline)) void* MallocInternalOtherCall(size_t size, size_t alig
     void* p = nullptr;
     if (MemoryManager* manager = g_MemoryManager; manager != nullptr && manager->RoutesTempJobToThreadRegion(label))
     {
-        if (align <= (size_t)(1 << 30))
-            p = static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
-                    ->AllocateFromThreadRegion(size == 0 ? 1 : size, (size_t)MemoryManager::RoundUpAlignment((int)align));
+        auto* allocator = static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc));
+        // The manager's alignment of 16 (every request of 16 or less) as a
+        // constant: the header's place and the need are a mask and an add.
+        if (__builtin_expect(align <= 16, 1))
+            p = allocator->AllocateFromThreadRegion(size == 0 ? 1 : size, 16);
+        else if (align <= (size_t)(1 << 30))
+            p = allocator->AllocateFromThreadRegion(size == 0 ? 1 : size, (size_t)MemoryManager::RoundUpAlignment((int)align));
     }
     if (__builtin_expect(p == nullptr, 0))
         return MallocInternalRouted(size, align, label, options, file, line);

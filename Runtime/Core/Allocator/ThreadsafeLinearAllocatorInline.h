@@ -5,6 +5,7 @@
 // release in the calling thread's region costs no call.
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
@@ -16,7 +17,10 @@
 // region up by moving the state from kHeld to kNone, the allocator takes it
 // back by moving it from kHeld to kTakingBack: whoever moves it first owns the
 // region's counts.
-struct ThreadsafeLinearAllocator::ThreadRegion
+//
+// What an allocation or a release in the region reads and writes (owner to end)
+// fills one 64-byte line of its own, the record starting a line.
+struct alignas(64) ThreadsafeLinearAllocator::ThreadRegion
 {
     enum State
     {
@@ -31,6 +35,7 @@ struct ThreadsafeLinearAllocator::ThreadRegion
 
     std::atomic<ThreadsafeLinearAllocator*> owner{nullptr};
     std::atomic<int> state{kNone};
+    std::atomic<int> block{-1};
     std::atomic<char*> cursor{nullptr};
     /// Where the thread's next allocation in the region is written. The cursor
     /// above counts the region's bytes as the block's layout takes them (the
@@ -44,7 +49,6 @@ struct ThreadsafeLinearAllocator::ThreadRegion
     /// The thread's latest allocation in the region while it is live; null after its free.
     std::atomic<char*> latest{nullptr};
     std::atomic<int64_t> live{0};
-    std::atomic<int> block{-1};
     std::atomic<char*> begin{nullptr};
     std::atomic<char*> end{nullptr};
     /// The live count that the allocator read while taking the region back (under its mutex).
@@ -54,6 +58,8 @@ struct ThreadsafeLinearAllocator::ThreadRegion
     ThreadRegion* prev = nullptr;
     ThreadRegion* next = nullptr;
 };
+static_assert(offsetof(ThreadsafeLinearAllocator::ThreadRegion, end) + sizeof(char*) <= 64,
+              "a thread region's allocation and release paths read one line");
 
 /// The calling thread's region record, whichever allocator it serves; null before its first use.
 extern __thread ThreadsafeLinearAllocator::ThreadRegion* g_LinearThreadRegion __attribute__((tls_model("initial-exec")));
@@ -80,9 +86,9 @@ inline void* ThreadsafeLinearAllocator::AllocateFromThreadRegion(size_t size, si
     const int index = region->block.load(std::memory_order_relaxed);
     char* cursor = region->cursor.load(std::memory_order_relaxed);
     char* base = region->reuse.load(std::memory_order_relaxed);
+    char* end = region->end.load(std::memory_order_relaxed);
     const size_t need = size + align + 15;
-    if (index != m_ActiveBlockIndex.load(std::memory_order_relaxed) ||
-        (size_t)(region->end.load(std::memory_order_relaxed) - cursor) < need)
+    if (index != m_ActiveBlockIndex.load(std::memory_order_relaxed) || (size_t)(end - cursor) < need)
         return nullptr;
     // Counted before the state is read again: an allocator taking the region
     // back either sees this count or is seen here. Where the allocator can make
@@ -116,7 +122,7 @@ inline void* ThreadsafeLinearAllocator::AllocateFromThreadRegion(size_t size, si
     // taking each line over only when its header is written would hold up
     // every allocation (PREFETCHW; a no-op where the processor lacks it).
     char* ahead = base + 16 * need;
-    if (ahead < region->end.load(std::memory_order_relaxed))
+    if (ahead < end)
         __asm__ volatile("prefetchw (%0)" : : "r"(ahead));
 #endif
     char* p = (char*)WriteHeader(base, size, align, (uint32_t)index << 1);

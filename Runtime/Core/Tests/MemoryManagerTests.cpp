@@ -23,6 +23,7 @@
 #include <cstring>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -394,6 +395,97 @@ TEST(MemoryManager, TempAllocEntriesKeepTheStackCountsExact)
         Manager().ThreadCleanup();
     });
     worker.join();
+}
+
+// The thread's request count read after every kind of step of the temporary
+// stack: pushes at the call site and through the manager, pops in and out of
+// order, overflow, a new block, the stack leaving and coming back, and another
+// thread pushing meanwhile. Each step adds what the table says, no more.
+TEST(MemoryManager, TheThreadsRequestCountFollowsEveryTemporaryStep)
+{
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
+    std::atomic<int> phase{0};
+    std::atomic<uint64_t> otherRequests{0};
+    std::thread other([&]() {
+        Manager().ThreadInitialize(0);
+        while (phase.load() != 1)
+            std::this_thread::yield();
+        const uint64_t before = MemoryManager::GetThreadAllocationRequestCount();
+        for (int i = 0; i < 1000; ++i)
+        {
+            void* p = malloc_internal(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+            free_alloc_internal(p, kMemTempAlloc);
+        }
+        otherRequests = MemoryManager::GetThreadAllocationRequestCount() - before;
+        Manager().ThreadCleanup();
+        phase = 2;
+    });
+    std::thread worker([&]() {
+        Manager().ThreadInitialize(0);
+        StackAllocator* stack = Manager().GetTempAllocator()->GetCurrentAllocator();
+        ASSERT_NE(stack, nullptr);
+        void* a = nullptr;
+        void* b = nullptr;
+        void* c = nullptr;
+        void* big = nullptr;
+        void* aligned = nullptr;
+        void* heap = nullptr;
+        struct Step
+        {
+            const char* what;
+            std::function<void()> run;
+            uint64_t requests;
+        };
+        const Step steps[] = {
+            {"push at the call site", [&] { a = malloc_internal(100, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"second push", [&] { b = malloc_internal(0, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"third push", [&] { c = malloc_internal(300, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"release out of order", [&] { free_alloc_internal(b, kMemTempAlloc); }, 0},
+            {"pop of the top and the released block", [&] { free_alloc_internal(c, kMemTempAlloc); }, 0},
+            {"push aligned to 64 (through the manager)",
+             [&] { aligned = malloc_internal(40, 64, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"grow the top in place", [&] { aligned = realloc_internal(aligned, 80, 64, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"push larger than the block (overflow)",
+             [&] { big = malloc_internal(stack->GetBlockSize() * 2, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"free the overflow block", [&] { free_alloc_internal(big, kMemTempAlloc); }, 0},
+            {"heap block", [&] { heap = malloc_internal(48, 16, kMemDefault, 0, __FILE__, __LINE__); }, 1},
+            {"free the heap block", [&] { free_alloc_internal(heap, kMemDefault); }, 0},
+            {"pop the aligned block", [&] { free_alloc_internal(aligned, kMemTempAlloc); }, 0},
+            {"pop the last block", [&] { free_alloc_internal(a, kMemTempAlloc); }, 0},
+            {"a new block for the empty stack", [&] { stack->SetBlockSize(stack->GetBlockSize() * 2); }, 0},
+            {"push into the new block", [&] { a = malloc_internal(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"pop it", [&] { free_alloc_internal(a, kMemTempAlloc); }, 0},
+            {"another thread pushes and pops 1,000 blocks",
+             [&] {
+                 phase = 1;
+                 while (phase.load() != 2)
+                     std::this_thread::yield();
+             },
+             0},
+            {"push after that", [&] { a = malloc_internal(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"pop", [&] { free_alloc_internal(a, kMemTempAlloc); }, 0},
+            {"the stack leaves the thread", [&] { Manager().ThreadCleanup(); }, 0},
+            // Without a stack the request is served by the job allocator, asked again under its own label.
+            {"a temporary without the stack", [&] { a = malloc_internal(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 2},
+            {"its free", [&] { free_alloc_internal(a, kMemTempAlloc); }, 0},
+            {"the stack comes back (a new stack is allocated)", [&] { Manager().ThreadInitialize(0); }, 1},
+            {"push on the stack that came back", [&] { a = malloc_internal(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__); }, 1},
+            {"its pop", [&] { free_alloc_internal(a, kMemTempAlloc); }, 0},
+        };
+        uint64_t expected = MemoryManager::GetThreadAllocationRequestCount();
+        for (const Step& step : steps)
+        {
+            step.run();
+            expected += step.requests;
+            EXPECT_EQ(expected, MemoryManager::GetThreadAllocationRequestCount()) << step.what;
+        }
+        Manager().ThreadCleanup();
+    });
+    worker.join();
+    if (phase.load() == 0)
+        phase = 1; // the worker stopped early: the other thread is not left waiting
+    other.join();
+    EXPECT_EQ(1000u, otherRequests.load());
 }
 
 TEST(MemoryManager, AtTheProcessEndHeapBlocksStayWhileTemporariesAreStillReused)
