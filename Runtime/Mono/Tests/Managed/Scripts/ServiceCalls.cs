@@ -33,6 +33,7 @@ namespace ServiceCalls
             return I(Time.time) + " " + I(Time.deltaTime) + " " + I(Time.fixedDeltaTime) + " " + I(Time.maximumDeltaTime) +
                    " " + I(Time.timeScale) + " " + Time.frameCount + " " + Time.captureFramerate;
         }
+        public static float DeltaTime() { return Time.deltaTime; }
         public static void SetFixed(float value) { Time.fixedDeltaTime = value; }
         public static void SetMaximum(float value) { Time.maximumDeltaTime = value; }
         public static void SetScale(float value) { Time.timeScale = value; }

@@ -126,6 +126,86 @@ TEST_F(ScriptServiceBindingTest, TimeReadsAndSetsTheTimeManager)
     EXPECT_EQ("25000 200 200 200 1000000 0 30", CallText("Times"));
 }
 
+// A script's Time.deltaTime is the active clock's delta of the manager in the
+// slot, to the bit, whichever way the clock was last written: the frame's
+// advance, each fixed step and the return to the frame clock, a time scale or
+// fixed timestep changed in between, the overrides, a write by hand, and a
+// manager replaced, put back or destroyed and followed by another.
+TEST_F(ScriptServiceBindingTest, DeltaTimeIsTheActiveClocksDeltaWhereverItWasWritten)
+{
+    WithDelayedCalls();
+    TimeManager* first = &GetTimeManager();
+    std::vector<std::string> failures;
+    int checks = 0;
+    auto check = [&](const char* when) {
+        ++checks;
+        const float engine = GetTimeManager().GetDeltaTime();
+        const float script = Unbox<float>(Call("DeltaTime"));
+        uint32_t engineBits = 0, scriptBits = 0;
+        memcpy(&engineBits, &engine, 4);
+        memcpy(&scriptBits, &script, 4);
+        if (engineBits != scriptBits)
+            failures.push_back(std::string(when) + ": " + std::to_string(engine) + " from the engine, " +
+                               std::to_string(script) + " from the script");
+    };
+    check("a new manager");
+    first->ResetTime(true);
+    check("reset");
+    for (float scale : {1.0f, 0.5f, 0.0f, 3.0f})
+    {
+        first->SetTimeScale(scale);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            usleep(2000);
+            first->Update();
+            check("the frame's advance");
+            for (int step = 0; step < 4 && first->StepFixedTime(); ++step)
+            {
+                check("a fixed step");
+                first->SetFixedDeltaTime(step % 2 == 0 ? 0.001f : 0.0015f);
+                check("the fixed timestep set in a fixed step");
+                first->SetTimeScale(scale);
+                check("the time scale set in a fixed step");
+            }
+            check("back on the frame clock");
+        }
+    }
+    first->SetDeltaTimeHack(0.0f);
+    check("the delta override");
+    first->SetTime(123.0);
+    check("the time set directly");
+    first->SetPause(true);
+    first->Update();
+    check("the frame after a pause");
+    first->DidFinishLoadingScene();
+    first->Update();
+    check("the frame after a load");
+    const uint32_t oddBits[] = {0x80000000u, 0x00000001u, 0x7FC00123u, 0xFF800000u, 0x3E000000u};
+    for (uint32_t bits : oddBits)
+    {
+        memcpy(&first->m_ActiveTime.m_DeltaTime, &bits, 4);
+        check("a delta written by hand");
+    }
+
+    TimeManager* second = NewObject<TimeManager>(ClassTraits_TimeManager::kClassID);
+    second->m_ActiveTime.m_DeltaTime = 0.75f;
+    SetManagerPtrInContext(ManagerContext::kTimeManager, second);
+    check("another manager in the slot");
+    SetManagerPtrInContext(ManagerContext::kTimeManager, first);
+    check("the first manager back");
+    SetManagerPtrInContext(ManagerContext::kTimeManager, second);
+    DestroySingleObject(first);
+    check("the first manager destroyed");
+    TimeManager* third = NewObject<TimeManager>(ClassTraits_TimeManager::kClassID);
+    third->m_ActiveTime.m_DeltaTime = 0.375f;
+    SetManagerPtrInContext(ManagerContext::kTimeManager, third);
+    check("a manager made after one was destroyed");
+    DestroySingleObject(second);
+    check("the manager before it destroyed");
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+    EXPECT_LT(60, checks);
+}
+
 TEST_F(ScriptServiceBindingTest, RandomNumbers)
 {
     int seed = 42;
