@@ -297,17 +297,27 @@ template<class T>
 void CopyFirst(uint32_t sourceCount, const OffsetPtr<T>& source, uint32_t destinationCount, OffsetPtr<T>& destination)
 {
     const uint32_t n = sourceCount < destinationCount ? sourceCount : destinationCount;
+    if (n == 0)
+        return;
+    // The arrays out of their relative pointers once: a vector store may alias the offsets for the compiler.
+    const T* from = source.Get();
+    T* to = destination.Get();
     for (uint32_t i = 0; i < n; ++i)
-        destination[i] = source[i];
+        to[i] = from[i];
 }
 
 template<class T>
 void CopySelected(uint32_t count, const OffsetPtr<T>& source, OffsetPtr<T>& destination, const OffsetPtr<bool>& mask, bool inverse)
 {
+    if (count == 0)
+        return;
+    const T* from = source.Get();
+    T* to = destination.Get();
+    const bool* selected = mask.Get();
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (mask[i] != inverse)
-            destination[i] = source[i];
+        if (selected[i] != inverse)
+            to[i] = from[i];
     }
 }
 }
