@@ -236,9 +236,10 @@ void AnimationPlayableEvaluateEnd(AnimationPlayableEvaluationConstant* constant,
                                   AnimationPlayableEvaluationOutput* output)
 {
     kinetra::animation::AnimationNodeState& state = *output->m_NodeState;
-    kinetra::InvertValueMask(state.m_ValuesMask);
     if (constant->m_DefaultValues != nullptr)
-        kinetra::ValueArrayCopy(constant->m_DefaultValues, state.m_Values, state.m_ValuesMask);
+        kinetra::InvertValueMaskAndCopy(constant->m_DefaultValues, state.m_Values, state.m_ValuesMask);
+    else
+        kinetra::InvertValueMask(state.m_ValuesMask);
     if (!(constant->m_HasRootMotion || constant->m_IsHuman) || state.m_MotionOutput == nullptr)
         return;
     kinetra::animation::MotionOutput& motion = *state.m_MotionOutput;

@@ -326,7 +326,11 @@ inline bool Animator::IsCulledFromBothPasses(bool marked) const
            (marked || m_AvatarDataSet.m_FirstEvalDone || !m_AvatarDataSet.m_AvatarMemory->m_FirstEval);
 }
 
-size_t Animator::SkipCulledJobs(const DirectorJob* jobs, const CulledJobRecord* records, size_t begin, size_t count)
+// At the start of a cache line: the loop's time still changed by a third (0.53 against 0.69-0.74 µs for 500 culled
+// Animators) with where in its line the linker placed the function, 32 bytes past a line's start being the slow one,
+// as unrelated code moved.
+__attribute__((aligned(64))) size_t Animator::SkipCulledJobs(const DirectorJob* jobs, const CulledJobRecord* records,
+                                                             size_t begin, size_t count)
 {
     // Nothing runs for a skipped job, so the epochs hold for the whole run.
     const CullingKey key = GetCullingKey();

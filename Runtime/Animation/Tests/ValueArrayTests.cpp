@@ -322,3 +322,108 @@ TEST(KinetraValueArray, MaskOperationsCombineEntryByEntry)
     EXPECT_EQ(0.25f, w->m_QuaternionValues[0]);
     EXPECT_EQ(0u, w->m_BoolCount);
 }
+
+TEST(KinetraValueArray, InvertAndCopyInOneWalkIsTheInversionThenTheMaskedCopy)
+{
+    // Several values of each kind, with masks of every pattern; the last case's mask is made for more values of
+    // some kinds than the arrays hold (it is inverted over its own counts, the copy goes over the arrays').
+    test::CountingAllocator alloc;
+    const uint32_t types[] = {kValueFloat,      kValueFloat,      kValueInt,   kValueInt,   kValueBool,
+                              kValuePosition,   kValuePosition,   kValuePosition, kValueQuaternion,
+                              kValueQuaternion, kValueScale,      kValueFloat};
+    const uint32_t typesOfMoreValues[] = {kValueFloat,    kValueFloat,      kValueInt,        kValueInt,
+                                          kValueInt,      kValueBool,       kValuePosition,   kValuePosition,
+                                          kValuePosition, kValuePosition,   kValueQuaternion, kValueQuaternion,
+                                          kValueScale,    kValueFloat,      kValueFloat};
+    ValueArrayConstant* constant = CreateValueArrayConstant(types, 12, alloc);
+    ValueArrayConstant* moreValues = CreateValueArrayConstant(typesOfMoreValues, 15, alloc);
+    auto fill = [](ValueArray* v, float k) {
+        for (uint32_t i = 0; i < v->m_FloatCount; ++i)
+            v->m_FloatValues[i] = k + (float)i;
+        for (uint32_t i = 0; i < v->m_IntCount; ++i)
+            v->m_IntValues[i] = (int32_t)k * 10 + (int32_t)i;
+        for (uint32_t i = 0; i < v->m_BoolCount; ++i)
+            v->m_BoolValues[i] = k > 1.5f;
+        for (uint32_t i = 0; i < v->m_PositionCount; ++i)
+            v->m_PositionValues[i] = _float4(k, (float)i, -k, 0.0f);
+        for (uint32_t i = 0; i < v->m_QuaternionCount; ++i)
+            v->m_QuaternionValues[i] = _float4(0.0f, k, (float)i, 1.0f);
+        for (uint32_t i = 0; i < v->m_ScaleCount; ++i)
+            v->m_ScaleValues[i] = _float4(k, k, (float)i, 1.0f);
+    };
+    auto expectSame = [](const ValueArray* a, const ValueArray* b, const ValueArrayMask* ma, const ValueArrayMask* mb) {
+        for (uint32_t i = 0; i < a->m_FloatCount; ++i)
+            EXPECT_EQ(a->m_FloatValues[i], b->m_FloatValues[i]) << "float " << i;
+        for (uint32_t i = 0; i < a->m_IntCount; ++i)
+            EXPECT_EQ(a->m_IntValues[i], b->m_IntValues[i]) << "int " << i;
+        for (uint32_t i = 0; i < a->m_BoolCount; ++i)
+            EXPECT_EQ(a->m_BoolValues[i], b->m_BoolValues[i]) << "bool " << i;
+        for (uint32_t i = 0; i < a->m_PositionCount; ++i)
+            ExpectNear4(a->m_PositionValues[i], b->m_PositionValues[i], 0);
+        for (uint32_t i = 0; i < a->m_QuaternionCount; ++i)
+            ExpectNear4(a->m_QuaternionValues[i], b->m_QuaternionValues[i], 0);
+        for (uint32_t i = 0; i < a->m_ScaleCount; ++i)
+            ExpectNear4(a->m_ScaleValues[i], b->m_ScaleValues[i], 0);
+        const OffsetPtr<bool>* slotsA[] = {&ma->m_IntValues, &ma->m_FloatValues, &ma->m_PositionValues,
+                                           &ma->m_QuaternionValues, &ma->m_ScaleValues};
+        const OffsetPtr<bool>* slotsB[] = {&mb->m_IntValues, &mb->m_FloatValues, &mb->m_PositionValues,
+                                           &mb->m_QuaternionValues, &mb->m_ScaleValues};
+        const uint32_t counts[] = {ma->m_IntCount, ma->m_FloatCount, ma->m_PositionCount, ma->m_QuaternionCount,
+                                   ma->m_ScaleCount};
+        for (int kind = 0; kind < 5; ++kind)
+        {
+            for (uint32_t i = 0; i < counts[kind]; ++i)
+                EXPECT_EQ((*slotsA[kind])[i], (*slotsB[kind])[i]) << "mask kind " << kind << " entry " << i;
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        const ValueArrayConstant* maskConstant;
+        uint32_t pattern; // bit n of the pattern sets the n-th entry of the mask, counted over the kinds in order
+    };
+    const Case cases[] = {
+        {"a mask of nothing selected: every value is the source's", constant, 0u},
+        {"a mask of everything: no value is copied", constant, ~0u},
+        {"alternate entries", constant, 0x5555u},
+        {"the other entries", constant, 0xaaaau},
+        {"a mask for more values than the arrays", moreValues, 0x1234u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ValueArray* source = CreateValueArray(constant, alloc);
+        ValueArray* walked = CreateValueArray(constant, alloc);
+        ValueArray* twoCalls = CreateValueArray(constant, alloc);
+        fill(source, 2.0f);
+        fill(walked, 1.0f);
+        fill(twoCalls, 1.0f);
+        ValueArrayMask* walkedMask = CreateValueArrayMask(c.maskConstant, alloc);
+        ValueArrayMask* twoCallsMask = CreateValueArrayMask(c.maskConstant, alloc);
+        uint32_t bit = 0;
+        for (ValueArrayMask* mask : {walkedMask, twoCallsMask})
+        {
+            bit = 0;
+            OffsetPtr<bool>* slots[] = {&mask->m_IntValues, &mask->m_FloatValues, &mask->m_PositionValues,
+                                        &mask->m_QuaternionValues, &mask->m_ScaleValues};
+            const uint32_t counts[] = {mask->m_IntCount, mask->m_FloatCount, mask->m_PositionCount,
+                                       mask->m_QuaternionCount, mask->m_ScaleCount};
+            for (int kind = 0; kind < 5; ++kind)
+            {
+                for (uint32_t i = 0; i < counts[kind]; ++i, ++bit)
+                    (*slots[kind])[i] = ((c.pattern >> (bit % 32)) & 1u) != 0;
+            }
+        }
+        InvertValueMaskAndCopy(source, walked, walkedMask);
+        InvertValueMask(twoCallsMask);
+        ValueArrayCopy(source, twoCalls, twoCallsMask);
+        expectSame(walked, twoCalls, walkedMask, twoCallsMask);
+        DestroyValueArrayMask(twoCallsMask, alloc);
+        DestroyValueArrayMask(walkedMask, alloc);
+        DestroyValueArray(twoCalls, alloc);
+        DestroyValueArray(walked, alloc);
+        DestroyValueArray(source, alloc);
+    }
+    DestroyValueArrayConstant(moreValues, alloc);
+    DestroyValueArrayConstant(constant, alloc);
+}

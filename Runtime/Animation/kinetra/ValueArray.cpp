@@ -297,17 +297,27 @@ template<class T>
 void CopyFirst(uint32_t sourceCount, const OffsetPtr<T>& source, uint32_t destinationCount, OffsetPtr<T>& destination)
 {
     const uint32_t n = sourceCount < destinationCount ? sourceCount : destinationCount;
+    if (n == 0)
+        return;
+    // The arrays out of their relative pointers once: a vector store may alias the offsets for the compiler.
+    const T* from = source.Get();
+    T* to = destination.Get();
     for (uint32_t i = 0; i < n; ++i)
-        destination[i] = source[i];
+        to[i] = from[i];
 }
 
 template<class T>
 void CopySelected(uint32_t count, const OffsetPtr<T>& source, OffsetPtr<T>& destination, const OffsetPtr<bool>& mask, bool inverse)
 {
+    if (count == 0)
+        return;
+    const T* from = source.Get();
+    T* to = destination.Get();
+    const bool* selected = mask.Get();
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (mask[i] != inverse)
-            destination[i] = source[i];
+        if (selected[i] != inverse)
+            to[i] = from[i];
     }
 }
 }
@@ -367,6 +377,61 @@ void ValueArrayCopy(const ValueArray* source, ValueArray* destination, const Val
 void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
     CopyMasked(source, destination, mask, true);
+}
+
+namespace
+{
+template<class T>
+void InvertAndCopySelected(uint32_t count, const OffsetPtr<T>& source, OffsetPtr<T>& destination, uint32_t maskCount,
+                           OffsetPtr<bool>& mask)
+{
+    if (count != maskCount)
+    {
+        // The two walks apart, each over its own count, as the two calls make them.
+        if (maskCount != 0)
+        {
+            bool* selected = mask.Get();
+            for (uint32_t i = 0; i < maskCount; ++i)
+                selected[i] = !selected[i];
+        }
+        CopySelected(count, source, destination, mask, false);
+        return;
+    }
+    if (count == 0)
+        return;
+    const T* from = source.Get();
+    T* to = destination.Get();
+    bool* selected = mask.Get();
+    // Without a branch: an entry not selected is written back with its own value.
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const bool copy = !selected[i];
+        selected[i] = copy;
+        const T kept = to[i];
+        to[i] = copy ? from[i] : kept;
+    }
+}
+}
+
+void InvertValueMaskAndCopy(const ValueArray* source, ValueArray* destination, ValueArrayMask* mask)
+{
+    // Bool and trigger values are never selected by a mask: their selections are only inverted.
+    if (mask->m_BoolCount != 0)
+    {
+        bool* selected = mask->m_BoolValues.Get();
+        for (uint32_t i = 0; i < mask->m_BoolCount; ++i)
+            selected[i] = !selected[i];
+    }
+    InvertAndCopySelected(destination->m_IntCount, source->m_IntValues, destination->m_IntValues, mask->m_IntCount,
+                          mask->m_IntValues);
+    InvertAndCopySelected(destination->m_FloatCount, source->m_FloatValues, destination->m_FloatValues,
+                          mask->m_FloatCount, mask->m_FloatValues);
+    InvertAndCopySelected(destination->m_PositionCount, source->m_PositionValues, destination->m_PositionValues,
+                          mask->m_PositionCount, mask->m_PositionValues);
+    InvertAndCopySelected(destination->m_QuaternionCount, source->m_QuaternionValues,
+                          destination->m_QuaternionValues, mask->m_QuaternionCount, mask->m_QuaternionValues);
+    InvertAndCopySelected(destination->m_ScaleCount, source->m_ScaleValues, destination->m_ScaleValues,
+                          mask->m_ScaleCount, mask->m_ScaleValues);
 }
 
 void ValueArrayCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source,

@@ -154,6 +154,8 @@ void SetValueWeight(ValueArrayWeight* weight, float value);
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination);
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask);
 void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask);
+/// InvertValueMask(mask), then ValueArrayCopy(source, destination, mask), in one walk where a kind's counts agree.
+void InvertValueMaskAndCopy(const ValueArray* source, ValueArray* destination, ValueArrayMask* mask);
 /// For each destination value i, the source value map[i] (skipping -1 and type mismatches).
 void ValueArrayCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source,
                     const ValueArrayConstant* destinationConstant, ValueArray* destination, const int32_t* map);
