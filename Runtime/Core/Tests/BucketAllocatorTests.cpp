@@ -120,6 +120,38 @@ TEST_F(BucketAllocatorTest, The255thChunkFailsAndStopsOnlyThatBucketFromGrowing)
     EXPECT_EQ(blocks.back(), bucket.Allocate(128, 16));
 }
 
+TEST_F(BucketAllocatorTest, EverySlotOfEveryChunkOfTheBlockKeepsWhatWasWrittenIntoIt)
+{
+    // Two sizes in turn, so that the chunks of both buckets interleave through
+    // the whole block (the last chunks lie at its end).
+    std::vector<void*> blocks;
+    for (size_t i = 0;; ++i)
+    {
+        const size_t size = i % 2 == 0 ? 48 : 128;
+        void* p = bucket.Allocate(size, 16);
+        if (p == nullptr)
+            break;
+        std::memset(p, (int)(i % 251) + 1, size);
+        blocks.push_back(p);
+    }
+    EXPECT_EQ(254, bucket.GetBucketChunkCount(2) + bucket.GetBucketChunkCount(7));
+    EXPECT_EQ(kLargeBlock, bucket.GetReservedMemorySize());
+    std::set<uintptr_t> distinct(reinterpret_cast<uintptr_t*>(blocks.data()),
+                                 reinterpret_cast<uintptr_t*>(blocks.data() + blocks.size()));
+    EXPECT_EQ(blocks.size(), distinct.size());
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        const size_t size = i % 2 == 0 ? 48 : 128;
+        const unsigned char* bytes = (const unsigned char*)blocks[i];
+        for (size_t b = 0; b < size; ++b)
+            ASSERT_EQ((unsigned char)(i % 251 + 1), bytes[b]) << "block " << i << " byte " << b;
+        ASSERT_TRUE(bucket.Contains(blocks[i]));
+        ASSERT_EQ(size, bucket.GetPtrSize(blocks[i]));
+    }
+    for (void* p : blocks)
+        bucket.Deallocate(p);
+}
+
 TEST_F(BucketAllocatorTest, ReallocateKeepsTheSlotWhileItFitsAndElseMovesUp)
 {
     char* p = (char*)bucket.Allocate(20, 16);
