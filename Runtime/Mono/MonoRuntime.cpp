@@ -506,6 +506,12 @@ int SetupSignalHandler(int signalNumber)
 
 void SetupSignalHandlersFor(const int* signals, int count)
 {
+    // The stack walk loads the unwinder's library on its first call; inside
+    // the handler that load would take the loader's lock (and allocate) while
+    // another thread may hold it or be starting or ending, and the crash
+    // report could then hang instead of ending the process: it is loaded now.
+    void* frame = nullptr;
+    backtrace(&frame, 1);
     for (int i = 0; i < count; ++i)
     {
         if (SetupSignalHandler(signals[i]) == -1)
