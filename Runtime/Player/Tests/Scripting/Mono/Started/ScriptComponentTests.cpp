@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -671,7 +672,18 @@ TEST_F(ScriptComponentTest, EveryInstanceOfAClassRunsItsConstructor)
         Scriptable("InitialisesFields");
         journal += (i == 0 ? "" : ",") + TakeJournal();
     }
-    EXPECT_EQ("static,ctor 1,ctor 2,ctor 3,ctor 4", journal);
+    // The class's static constructor runs before its first instance in the
+    // domain, and the instances count on from there (a repeated run in the same
+    // domain continues the count without it).
+    const bool staticRan = journal.rfind("static,", 0) == 0;
+    const std::string instances = staticRan ? journal.substr(7) : journal;
+    int first = 0;
+    EXPECT_EQ(1, std::sscanf(instances.c_str(), "ctor %d", &first)) << journal;
+    EXPECT_EQ(first == 1, staticRan) << journal;
+    std::string expected;
+    for (int i = 0; i < 4; ++i)
+        expected += (i == 0 ? "ctor " : ",ctor ") + std::to_string(first + i);
+    EXPECT_EQ(expected, instances);
 
     for (int i = 0; i < 4; ++i)
     {
