@@ -141,6 +141,15 @@ function(orvel_add_test_precompiled_header)
   target_precompile_headers(OrvelTestPrecompiled PRIVATE
                             "${ORVEL_ROOT}/Tests/Support/Precompiled/TestPrecompiled.h")
   orvel_test_compile_flags(OrvelTestPrecompiled)
+  if(ORVEL_TEST_PCH AND CCACHE_PROGRAM)
+    # The precompiled header holds the absolute paths of the headers it was
+    # made from: a copy cached for another checkout (the build script shares
+    # the cache between checkouts through a base directory) would bring that
+    # checkout's headers, which then meet this one's twice. Its compile is
+    # therefore cached under its own paths.
+    set_target_properties(OrvelTestPrecompiled PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;-u;CCACHE_BASEDIR;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
 endfunction()
 
 function(orvel_test_compile_flags target)
