@@ -41,26 +41,6 @@ inline void Pause()
     AtomicList::Relax();
 }
 
-// The heads of the stacks and queues that several threads write (the
-// scheduling thread pushing and enqueueing, workers taking and giving back)
-// each get a cache line of their own: made side by side, a write to one took
-// the line of its neighbours from every thread that only read those.
-const size_t kCacheLine = 64;
-
-inline size_t LineBytes(size_t bytes)
-{
-    return (bytes + kCacheLine - 1) & ~(kCacheLine - 1);
-}
-
-/// An AtomicStack or AtomicQueue on lines of its own (label Thread); freed by
-/// DestroyAtomicStack or DestroyAtomicQueue as one CreateAtomic... made.
-template <class T>
-T* CreateOnOwnLine()
-{
-    void* memory = malloc_internal(LineBytes(sizeof(T)), (int)kCacheLine, kMemThread, 0, __FILE__, __LINE__);
-    return memory != nullptr ? new (memory) T() : nullptr;
-}
-
 // A thread waiting on work that other threads hold (jobs they run, a take on
 // its way into a stash) pauses, and after a while of it lets other threads
 // run: on a busy machine the thread it waits for may be one that lost its
@@ -92,9 +72,9 @@ inline JobGroup* GroupOfNode(const AtomicNode* node)
 void CreateJobPools()
 {
     if (JobQueue::g_GroupPool == nullptr)
-        JobQueue::g_GroupPool = CreateOnOwnLine<AtomicStack>();
+        JobQueue::g_GroupPool = CreateAtomicStack();
     if (JobQueue::g_JobPool == nullptr)
-        JobQueue::g_JobPool = CreateOnOwnLine<AtomicStack>();
+        JobQueue::g_JobPool = CreateAtomicStack();
 }
 
 void FreePoolContents()
@@ -342,9 +322,9 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     __atomic_add_fetch(&g_LiveQueueCount, 1, __ATOMIC_SEQ_CST);
 
     m_WakeSemaphore.Create();
-    m_HighPriorityStack = CreateOnOwnLine<AtomicStack>();
-    m_Queue = CreateOnOwnLine<AtomicQueue>();
-    m_MainThreadQueue = CreateOnOwnLine<AtomicQueue>();
+    m_HighPriorityStack = CreateAtomicStack();
+    m_Queue = CreateAtomicQueue();
+    m_MainThreadQueue = CreateAtomicQueue();
 
     m_DefaultGroup = CreateGroup(0, JobGroupID{ nullptr, 0 });
     m_DefaultGroupTag = IDTag(m_DefaultGroup->jobs.Tag());
@@ -353,9 +333,9 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
         return;
     // Each worker's stash on a line of its own: a worker's pushes and pops
     // of its stash then take no other worker's.
-    static_assert(sizeof(AtomicStack) <= kStashStride && kStashStride % kCacheLine == 0, "a stash per line");
-    m_Stashes = (unsigned char*)malloc_internal(kStashStride * workerCount, (int)kCacheLine, kMemThread, 0, __FILE__,
-                                                __LINE__);
+    static_assert(AtomicContainerBytes(sizeof(AtomicStack)) == kStashStride, "a stash per line");
+    m_Stashes = (unsigned char*)malloc_internal(kStashStride * workerCount, (int)kAtomicContainerLine, kMemThread, 0,
+                                                __FILE__, __LINE__);
     for (unsigned i = 0; i < workerCount; ++i)
         new (&Stash(i)) AtomicStack();
     m_Threads = (Thread*)malloc_internal(sizeof(Thread) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);

@@ -4,9 +4,9 @@
 
 #include "Platform/Linux/PlatformSemaphore.h"
 #include "Runtime/Core/Threads/AtomicList.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/ThreadPriority.h"
 
-class AtomicStack;
 class AtomicQueue;
 class Thread;
 struct JobGroup;
@@ -216,10 +216,7 @@ private:
     /// a job from anywhere but its own stash, the jobs it ran uncounted are counted.
     struct UncountedJobs;
     JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
-    enum
-    {
-        kStashStride = 64
-    };
+    static constexpr size_t kStashStride = kAtomicContainerLine;
     /// Worker i's stash.
     AtomicStack& Stash(unsigned i) const { return *reinterpret_cast<AtomicStack*>(m_Stashes + (size_t)i * kStashStride); }
     void WakeOne();

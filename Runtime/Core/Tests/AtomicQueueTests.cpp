@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
 
 #include <vector>
 
@@ -22,7 +23,7 @@ uintptr_t Word(const AtomicNode* node, int i)
 TEST(AtomicQueue, OneElementDequeueReturnsTheOldDummyCarryingTheElementsData)
 {
     AtomicQueue* queue = CreateAtomicQueue();
-    ASSERT_EQ(0u, (uintptr_t)queue % 16);
+    ASSERT_EQ(0u, (uintptr_t)queue % kAtomicContainerLine) << "the queue starts a line of its own";
     EXPECT_TRUE(queue->IsEmpty());
 
     AtomicNode element;

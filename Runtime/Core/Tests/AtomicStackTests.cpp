@@ -56,11 +56,11 @@ TEST(AtomicStack, PushAllAndPopAllMoveWholeChains)
     EXPECT_EQ((std::vector<AtomicNode*>{&a, &b, &c, &d}), order);
 }
 
-TEST(AtomicStack, CreateGivesAnAlignedEmptyStack)
+TEST(AtomicStack, CreateGivesAnEmptyStackStartingALine)
 {
     AtomicStack* stack = CreateAtomicStack();
     ASSERT_NE(nullptr, stack);
-    EXPECT_EQ(0u, (uintptr_t)stack % 16);
+    EXPECT_EQ(0u, (uintptr_t)stack % kAtomicContainerLine);
     EXPECT_TRUE(stack->IsEmpty());
     EXPECT_EQ(0u, stack->GetTag());
     AtomicNode node;

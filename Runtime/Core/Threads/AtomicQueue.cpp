@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/AtomicDoubleWord.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
 
 namespace
 {
@@ -73,7 +74,8 @@ bool AtomicQueue::IsEmpty() const
 
 AtomicQueue* CreateAtomicQueue()
 {
-    void* memory = malloc_internal(sizeof(AtomicQueue), 16, kMemThread, 0, __FILE__, __LINE__);
+    void* memory = malloc_internal(AtomicContainerBytes(sizeof(AtomicQueue)), (int)kAtomicContainerLine, kMemThread, 0,
+                                   __FILE__, __LINE__);
     return new (memory) AtomicQueue();
 }
 

@@ -41,7 +41,8 @@ private:
     AtomicNode* m_Tail;
 };
 
-/// Allocates a queue and its dummy node (label Thread, 16-byte aligned).
+/// Allocates a queue (on lines of its own, see CreateAtomicStack) and its dummy
+/// node (label Thread).
 AtomicQueue* CreateAtomicQueue();
 /// Frees the queue and the node its tail points at; the queue must be empty.
 void DestroyAtomicQueue(AtomicQueue* queue);

@@ -198,7 +198,8 @@ AtomicNode* AtomicStack::TakeFromTop(unsigned most, AtomicNode*& last, unsigned&
 
 AtomicStack* CreateAtomicStack()
 {
-    void* memory = malloc_internal(sizeof(AtomicStack), 16, kMemThread, 0, __FILE__, __LINE__);
+    void* memory = malloc_internal(AtomicContainerBytes(sizeof(AtomicStack)), (int)kAtomicContainerLine, kMemThread, 0,
+                                   __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     return new (memory) AtomicStack();

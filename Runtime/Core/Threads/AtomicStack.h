@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Threads/AtomicNode.h"
@@ -77,7 +78,17 @@ private:
     uint64_t m_Tag;
 };
 
-/// Allocates a zeroed stack (label Thread, 16-byte aligned).
+/// The stacks and queues that several threads write each start a cache line
+/// of their own and fill whole lines: made beside other data, a write to one
+/// took the line of its neighbours from every thread that only read those.
+const size_t kAtomicContainerLine = 64;
+/// Bytes rounded up to whole lines.
+constexpr size_t AtomicContainerBytes(size_t bytes)
+{
+    return (bytes + kAtomicContainerLine - 1) & ~(kAtomicContainerLine - 1);
+}
+
+/// Allocates a zeroed stack (label Thread) on lines of its own.
 AtomicStack* CreateAtomicStack();
 /// Frees the stack without touching its nodes.
 void DestroyAtomicStack(AtomicStack* stack);
