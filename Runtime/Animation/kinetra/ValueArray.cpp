@@ -275,12 +275,22 @@ void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
     });
 }
 
+namespace
+{
+// Turns each of a slot's selections over.
+void InvertSelections(uint32_t count, OffsetPtr<bool>& selections)
+{
+    if (count == 0)
+        return;
+    bool* selected = selections.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        selected[i] = !selected[i];
+}
+}
+
 void InvertValueMask(ValueArrayMask* mask)
 {
-    ForEachSlot(*mask, [&](int, uint32_t& count, OffsetPtr<bool>& data) {
-        for (uint32_t i = 0; i < count; ++i)
-            data[i] = !data[i];
-    });
+    ForEachSlot(*mask, [&](int, uint32_t& count, OffsetPtr<bool>& data) { InvertSelections(count, data); });
 }
 
 void SetValueWeight(ValueArrayWeight* weight, float value)
@@ -388,12 +398,7 @@ void InvertAndCopySelected(uint32_t count, const OffsetPtr<T>& source, OffsetPtr
     if (count != maskCount)
     {
         // The two walks apart, each over its own count, as the two calls make them.
-        if (maskCount != 0)
-        {
-            bool* selected = mask.Get();
-            for (uint32_t i = 0; i < maskCount; ++i)
-                selected[i] = !selected[i];
-        }
+        InvertSelections(maskCount, mask);
         CopySelected(count, source, destination, mask, false);
         return;
     }
@@ -416,12 +421,7 @@ void InvertAndCopySelected(uint32_t count, const OffsetPtr<T>& source, OffsetPtr
 void InvertValueMaskAndCopy(const ValueArray* source, ValueArray* destination, ValueArrayMask* mask)
 {
     // Bool and trigger values are never selected by a mask: their selections are only inverted.
-    if (mask->m_BoolCount != 0)
-    {
-        bool* selected = mask->m_BoolValues.Get();
-        for (uint32_t i = 0; i < mask->m_BoolCount; ++i)
-            selected[i] = !selected[i];
-    }
+    InvertSelections(mask->m_BoolCount, mask->m_BoolValues);
     InvertAndCopySelected(destination->m_IntCount, source->m_IntValues, destination->m_IntValues, mask->m_IntCount,
                           mask->m_IntValues);
     InvertAndCopySelected(destination->m_FloatCount, source->m_FloatValues, destination->m_FloatValues,
