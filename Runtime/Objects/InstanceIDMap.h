@@ -113,12 +113,11 @@ public:
 
     /// Enters entry unless its key is held already (hides the base's inserts),
     /// noting the group of eight buckets it lands in.
-    std::pair<iterator, bool> insert(const value_type& entry)
+    __attribute__((always_inline)) std::pair<iterator, bool> insert(const value_type& entry)
     {
-        const value_type* tableBefore = Table();
         std::pair<iterator, bool> result = InstanceIdToObjectPtrHashMapBase::insert(entry);
-        if (result.second)
-            NoteInsert(&*result.first, tableBefore);
+        if (result.second && m_SummarisedTable != nullptr)
+            NoteInsert(result.first.pos);
         return result;
     }
 
@@ -225,18 +224,21 @@ private:
         m_SummarisedBuckets = buckets;
     }
 
-    void NoteInsert(const value_type* bucket, const value_type* tableBefore)
+    __attribute__((always_inline)) void NoteInsert(const value_type* bucket)
     {
         // An insert that laid the table out anew (it grew, or dropped its erased
-        // buckets) moved every entry: the summary no longer describes it.
-        if (m_SummarisedTable == nullptr || Table() != tableBefore || m_SummarisedTable != tableBefore ||
-            m_SummarisedBuckets != bucket_count() || m_SummarisedEntries + 1 != size())
+        // buckets) moved every entry into a new table, which lay elsewhere while
+        // the old one was still held: the summary no longer describes it. (An
+        // entry that came in another way leaves the map holding more entries
+        // than the summary counts, for good: OccupiedGroups sees that.)
+        const size_t index = ((uintptr_t)bucket - (uintptr_t)m_SummarisedTable) / sizeof(value_type);
+        if (__builtin_expect(index >= m_SummarisedBuckets, 0))
         {
             m_SummarisedTable = nullptr;
             return;
         }
         ++m_SummarisedEntries;
-        const size_t group = (size_t)(bucket - tableBefore) / kGroupBuckets;
+        const size_t group = index / kGroupBuckets;
         m_OccupiedGroups[group / 64] |= uint64_t(1) << (group % 64);
     }
 
