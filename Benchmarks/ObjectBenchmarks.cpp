@@ -140,6 +140,55 @@ void BM_InstanceIDCreate_DenseHashMap(benchmark::State& state)
 }
 BENCHMARK(BM_InstanceIDCreate_DenseHashMap)->Arg(400000);
 
+/// A walk of the map at its first size (131,072 buckets) holding as many
+/// objects as a small scene's start has (about a thousand), as the finds by
+/// class make it: the map's insert keeps the summary of the groups in use, so
+/// the walk passes over the empty ones; against the same walk of every bucket
+/// (BM_InstanceIDWalk_EveryBucket, whose map took one entry by its index
+/// operator, which the summary does not follow).
+struct WalkRun
+{
+    WalkRun(int count, bool summarised) : set(count)
+    {
+        for (int id : set.ids)
+            map.insert(std::make_pair(id, InstanceIDSet::FakeObject(id)));
+        if (!summarised)
+            map[set.ids.back() - 2] = InstanceIDSet::FakeObject(set.ids.back() - 2);
+    }
+    size_t Walk() const
+    {
+        size_t visited = 0;
+        ForEachMappedObject(map, [&visited](int, Object*) {
+            ++visited;
+            return true;
+        });
+        return visited;
+    }
+
+    InstanceIDSet set;
+    InstanceIdToObjectPtrHashMap map;
+};
+
+void BM_InstanceIDWalk_Summarised(benchmark::State& state)
+{
+    WalkRun run((int)state.range(0), true);
+    if (run.map.OccupiedGroups() == nullptr)
+        state.SkipWithError("the map keeps no summary");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run.Walk());
+}
+BENCHMARK(BM_InstanceIDWalk_Summarised)->Arg(1000)->Arg(50000);
+
+void BM_InstanceIDWalk_EveryBucket(benchmark::State& state)
+{
+    WalkRun run((int)state.range(0), false);
+    if (run.map.OccupiedGroups() != nullptr)
+        state.SkipWithError("the map keeps a summary");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run.Walk());
+}
+BENCHMARK(BM_InstanceIDWalk_EveryBucket)->Arg(1000)->Arg(50000);
+
 /// (derived, base) pairs over every registered class.
 std::vector<std::pair<int, int> > DerivationQueries()
 {

@@ -362,23 +362,15 @@ ScriptingVoidMethodThunk scripting_class_get_default_constructor_thunk(MonoClass
 {
     if (klass == nullptr)
         return nullptr;
-    void* iterator = nullptr;
-    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
-    {
-        if (std::strcmp(mono_method_get_name(method), ".ctor") != 0)
-            continue;
-        MonoMethodSignature* signature = mono_method_signature(method);
-        if (signature == nullptr)
-            return nullptr;
-        if (mono_signature_get_param_count(signature) == 0)
-        {
-            ScriptingMethodMono constructor;
-            constructor.method = method;
-            constructor.isInstance = true;
-            return scripting_method_get_void_thunk(constructor);
-        }
-    }
-    return nullptr;
+    // The runtime's own look-up by name and parameter count: the one the
+    // invocation makes, so the entry is that very constructor.
+    MonoMethod* method = mono_class_get_method_from_name(klass, ".ctor", 0);
+    if (method == nullptr)
+        return nullptr;
+    ScriptingMethodMono constructor;
+    constructor.method = method;
+    constructor.isInstance = true;
+    return scripting_method_get_void_thunk(constructor);
 }
 
 MonoClass* scripting_object_get_class(MonoObject* object) { return mono_object_get_class(object); }

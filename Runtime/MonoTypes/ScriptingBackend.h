@@ -99,9 +99,9 @@ void scripting_object_init(MonoObject* object);
 void scripting_object_invoke_default_constructor(MonoObject* object, MonoObject** exception);
 /// The direct entry (scripting_method_get_void_thunk) of the constructor that
 /// scripting_object_invoke_default_constructor runs for the class's objects:
-/// its first constructor without parameters. Null when it has none, when a
-/// constructor before it has no readable signature (the invocation reports
-/// that each time), or when the constructor has no such entry.
+/// the constructor without parameters that the runtime's look-up by name and
+/// parameter count finds, the look-up the invocation makes. Null when the
+/// class has none or when the constructor has no such entry.
 ScriptingVoidMethodThunk scripting_class_get_default_constructor_thunk(MonoClass* klass);
 MonoClass* scripting_object_get_class(MonoObject* object);
 uint32_t scripting_object_get_size(MonoObject* object);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <sparsehash/dense_hash_map>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Core/Allocator/PagePopulation.h"
 #include "Runtime/Core/Allocator/STLAllocator.h"
@@ -88,7 +90,12 @@ public:
         min_load_factor(kShrinkBelow);
         set_empty_key(kEmptyKey);
         set_deleted_key(kDeletedKey);
+        ClearGroupSummary();
     }
+
+    // A copy's table is laid out anew: its entries may sit in other buckets.
+    InstanceIdToObjectPtrHashMap(const InstanceIdToObjectPtrHashMap&) = delete;
+    InstanceIdToObjectPtrHashMap& operator=(const InstanceIdToObjectPtrHashMap&) = delete;
 
     /// The filled share below which the table would halve: none.
     static constexpr float kShrinkBelow = 0.0f;
@@ -104,36 +111,86 @@ public:
     /// map holds for it, and whoever kept the pointer need not look it up again.
     static uint64_t RemovalCount() { return s_Removals.load(std::memory_order_relaxed); }
 
+    /// Enters entry unless its key is held already (hides the base's inserts),
+    /// noting the group of eight buckets it lands in.
+    __attribute__((always_inline)) std::pair<iterator, bool> insert(const value_type& entry)
+    {
+        std::pair<iterator, bool> result = InstanceIdToObjectPtrHashMapBase::insert(entry);
+        if (result.second && m_SummarisedTable != nullptr)
+            NoteInsert(result.first.pos);
+        return result;
+    }
+
     // The base's ways of taking entries out, each counted (they hide the base's own).
     size_type erase(const key_type& key)
     {
         NoteRemoval();
-        return InstanceIdToObjectPtrHashMapBase::erase(key);
+        const size_type erased = InstanceIdToObjectPtrHashMapBase::erase(key);
+        m_SummarisedEntries -= erased;
+        return erased;
     }
     void erase(iterator it)
     {
         NoteRemoval();
+        const size_type before = size();
         InstanceIdToObjectPtrHashMapBase::erase(it);
+        m_SummarisedEntries -= before - size();
     }
     void erase(iterator first, iterator last)
     {
         NoteRemoval();
+        const size_type before = size();
         InstanceIdToObjectPtrHashMapBase::erase(first, last);
+        m_SummarisedEntries -= before - size();
     }
     void clear()
     {
         NoteRemoval();
         InstanceIdToObjectPtrHashMapBase::clear();
+        ClearGroupSummary();
     }
     void clear_no_resize()
     {
         NoteRemoval();
         InstanceIdToObjectPtrHashMapBase::clear_no_resize();
+        ClearGroupSummary();
     }
     void swap(InstanceIdToObjectPtrHashMap& other)
     {
         NoteRemoval();
         InstanceIdToObjectPtrHashMapBase::swap(other);
+        m_OccupiedGroups.swap(other.m_OccupiedGroups);
+        std::swap(m_SummarisedTable, other.m_SummarisedTable);
+        std::swap(m_SummarisedBuckets, other.m_SummarisedBuckets);
+        std::swap(m_SummarisedEntries, other.m_SummarisedEntries);
+    }
+    /// Lays the table out anew (hides the base's): no group summary afterwards.
+    void resize(size_type entries)
+    {
+        InstanceIdToObjectPtrHashMapBase::resize(entries);
+        m_SummarisedTable = nullptr;
+    }
+    void rehash(size_type entries) { resize(entries); }
+
+    /// Buckets in a group of the summary: a group is the eight buckets from a
+    /// multiple of eight on, two cache lines.
+    static constexpr size_t kGroupBuckets = 8;
+
+    /// One bit per group of buckets, 64 groups a word, group g in bit g % 64 of
+    /// word g / 64: clear when every bucket of the group is empty or erased, set
+    /// when one may hold an entry (an entry's group is set as it is entered and
+    /// stays set after its erasure). Null when the summary does not describe the
+    /// table: it was laid out anew since (grown, copied, resized), or entries
+    /// came in by a way other than insert. A walk then reads every bucket. In a
+    /// small scene most of the table is empty, and a walk that skips the clear
+    /// groups reads a few kilobytes of summary and the groups in use instead of
+    /// the whole table (2 MiB at its first size).
+    const uint64_t* OccupiedGroups() const
+    {
+        if (m_SummarisedTable == nullptr || m_SummarisedTable != Table() || m_SummarisedBuckets != bucket_count() ||
+            m_SummarisedEntries != size())
+            return nullptr;
+        return m_OccupiedGroups.data();
     }
 
     /// Starts loading the bucket that a look-up of instanceID reads first,
@@ -151,6 +208,45 @@ public:
     }
 
 private:
+    const value_type* Table() const { return bucket_count() != 0 ? &*begin(0) : nullptr; }
+
+    /// Every bucket is empty: no group holds an entry. Only a table of whole
+    /// words of groups is summarised (the map's are powers of two from 131,072).
+    void ClearGroupSummary()
+    {
+        const size_t buckets = bucket_count();
+        m_SummarisedTable = nullptr;
+        m_SummarisedEntries = 0;
+        if (buckets == 0 || buckets % (kGroupBuckets * 64) != 0 || size() != 0)
+            return;
+        m_OccupiedGroups.assign(buckets / (kGroupBuckets * 64), 0);
+        m_SummarisedTable = Table();
+        m_SummarisedBuckets = buckets;
+    }
+
+    __attribute__((always_inline)) void NoteInsert(const value_type* bucket)
+    {
+        // An insert that laid the table out anew (it grew, or dropped its erased
+        // buckets) moved every entry into a new table, which lay elsewhere while
+        // the old one was still held: the summary no longer describes it. (An
+        // entry that came in another way leaves the map holding more entries
+        // than the summary counts, for good: OccupiedGroups sees that.)
+        const size_t index = ((uintptr_t)bucket - (uintptr_t)m_SummarisedTable) / sizeof(value_type);
+        if (__builtin_expect(index >= m_SummarisedBuckets, 0))
+        {
+            m_SummarisedTable = nullptr;
+            return;
+        }
+        ++m_SummarisedEntries;
+        const size_t group = index / kGroupBuckets;
+        m_OccupiedGroups[group / 64] |= uint64_t(1) << (group % 64);
+    }
+
+    std::vector<uint64_t, stl_allocator<uint64_t, kMemSTL, 16> > m_OccupiedGroups;
+    const value_type* m_SummarisedTable = nullptr;
+    size_t m_SummarisedBuckets = 0;
+    size_t m_SummarisedEntries = 0;
+
     // Entries leave a map only where it is changed, which its users do one at
     // a time (the main thread, or under the creation lock): a plain increment
     // does, without the locked add that would cost every destruction.
@@ -197,15 +293,24 @@ bool ForEachMappedObjectInBuckets(const InstanceIdToObjectPtrHashMap& map, size_
         return true;
     // The buckets lie in one array; an empty or deleted one holds a reserved key.
     const InstanceIdToObjectPtrHashMap::value_type* buckets = &*map.begin(0);
+    // The groups that hold no entry are passed over without reading them.
+    const uint64_t* occupied = map.OccupiedGroups();
+    static_assert(InstanceIdToObjectPtrHashMap::kGroupBuckets == 8 && kRun == 64, "a run is a byte of the summary");
     for (size_t runStart = first; runStart < last; runStart += kRun)
     {
         const size_t runEnd = last - runStart < kRun ? last : runStart + kRun;
+        if (occupied != nullptr && runStart % kRun == 0 && runEnd == runStart + kRun &&
+            ((occupied[runStart / 512] >> (runStart / 8 % 64)) & 0xFF) == 0)
+            continue;
         const InstanceIdToObjectPtrHashMap::value_type* held[kRun];
         size_t count = 0;
         for (size_t group = runStart; group < runEnd; group += 8)
         {
             // Eight reserved keys in a row are passed over at once.
             const size_t groupEnd = runEnd - group < 8 ? runEnd : group + 8;
+            if (groupEnd == group + 8 && occupied != nullptr && group % 8 == 0 &&
+                ((occupied[group / 512] >> (group / 8 % 64)) & 1) == 0)
+                continue;
             if (groupEnd == group + 8 && AllEightReserved(buckets + group))
                 continue;
             for (size_t i = group; i < groupEnd; ++i)
@@ -228,7 +333,7 @@ bool ForEachMappedObjectInBuckets(const InstanceIdToObjectPtrHashMap& map, size_
 
 /// The same over every bucket.
 template<class Visit>
-void ForEachMappedObject(const InstanceIdToObjectPtrHashMap& map, Visit visit)
+bool ForEachMappedObject(const InstanceIdToObjectPtrHashMap& map, Visit visit)
 {
-    ForEachMappedObjectInBuckets(map, 0, map.bucket_count(), visit);
+    return ForEachMappedObjectInBuckets(map, 0, map.bucket_count(), visit);
 }

@@ -105,10 +105,8 @@ bool Object::FindAnyObjectOfType(ClassIDType classID)
     InstanceIdToObjectPtrHashMap* map = ms_IDToPointer;
     if (map == nullptr)
         return false;
-    for (InstanceIdToObjectPtrHashMap::const_iterator it = map->begin(); it != map->end(); ++it)
-    {
-        if (it->second != nullptr && IsDerivedFromClassID(it->second->GetClassID(), classID))
-            return true;
-    }
-    return false;
+    // The walk stops at the first match (it returns false there).
+    return !ForEachMappedObject(*map, [classID](int, Object* object) {
+        return !IsDerivedFromClassID(object->GetClassID(), classID);
+    });
 }

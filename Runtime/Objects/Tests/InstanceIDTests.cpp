@@ -334,6 +334,124 @@ TEST_F(InstanceIDTest, AWalkOfBucketsVisitsTheHeldEntriesInTheMapsOrder)
                                              [](int, Object*) { return false; }));
 }
 
+// Whichever way the map was changed, a walk visits the entries that hold an
+// object in the map's own order: the summary of the groups in use, with which
+// a walk passes over the empty parts of the table, describes the table only
+// while every entry came in through insert into the same layout, and a walk
+// reads every bucket otherwise.
+TEST_F(InstanceIDTest, AWalkFindsEveryHeldEntryWhicheverWayTheMapWasChanged)
+{
+    auto expectWalkIsTheIterators = [](const InstanceIdToObjectPtrHashMap& map, const char* when) {
+        std::vector<std::pair<int, Object*> > expected;
+        for (InstanceIdToObjectPtrHashMap::const_iterator it = map.begin(); it != map.end(); ++it)
+        {
+            if (it->second != nullptr)
+                expected.push_back(*it);
+        }
+        std::vector<std::pair<int, Object*> > visited;
+        EXPECT_TRUE(ForEachMappedObjectInBuckets(map, 0, map.bucket_count(), [&](int id, Object* object) {
+            visited.push_back(std::make_pair(id, object));
+            return true;
+        })) << when;
+        EXPECT_TRUE(expected == visited) << when << ": " << expected.size() << " held, " << visited.size()
+                                         << " visited";
+    };
+    auto object = [](int i) { return (Object*)(uintptr_t)(16 * (i + 1)); };
+    auto fill = [&](InstanceIdToObjectPtrHashMap& map, int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            map.insert(std::make_pair(-12 - 2 * i, object(i)));
+    };
+
+    struct Case
+    {
+        const char* change;
+        void (*apply)(InstanceIdToObjectPtrHashMap& map, InstanceIdToObjectPtrHashMap& other);
+        bool summarised;
+    };
+    const Case cases[] = {
+        {"a few inserts", [](InstanceIdToObjectPtrHashMap&, InstanceIdToObjectPtrHashMap&) {}, true},
+        {"erasures by ID, at and of a range",
+         [](InstanceIdToObjectPtrHashMap& map, InstanceIdToObjectPtrHashMap&) {
+             for (int i = 0; i < 300; i += 3)
+                 map.erase(-12 - 2 * i);
+             map.erase(map.find(-12 - 2 * 1));
+             InstanceIdToObjectPtrHashMap::iterator from = map.find(-12 - 2 * 299);
+             InstanceIdToObjectPtrHashMap::iterator to = from;
+             for (int step = 0; step < 5 && to != map.end(); ++step)
+                 ++to;
+             map.erase(from, to);
+             map.erase(123456);
+         },
+         true},
+        {"an entry without an object", [](InstanceIdToObjectPtrHashMap& map,
+                                          InstanceIdToObjectPtrHashMap&) { map.insert(std::make_pair(777, nullptr)); },
+         true},
+        {"an insert of a held ID", [](InstanceIdToObjectPtrHashMap& map,
+                                      InstanceIdToObjectPtrHashMap&) { map.insert(std::make_pair(-12, nullptr)); },
+         true},
+        {"an entry made by the index operator",
+         [](InstanceIdToObjectPtrHashMap& map, InstanceIdToObjectPtrHashMap&) {
+             map[888] = (Object*)(uintptr_t)64;
+             map.insert(std::make_pair(999, (Object*)(uintptr_t)80));
+         },
+         false},
+        {"a growth past the first size",
+         [](InstanceIdToObjectPtrHashMap& map, InstanceIdToObjectPtrHashMap&) {
+             for (int i = 0; i < 70000; ++i)
+                 map.insert(std::make_pair(100001 + 2 * i, (Object*)(uintptr_t)(16 * (i + 1))));
+         },
+         false},
+        {"a rehash at the same size",
+         [](InstanceIdToObjectPtrHashMap& map, InstanceIdToObjectPtrHashMap&) { map.rehash(0); }, false},
+        {"a clear keeping the size",
+         [](InstanceIdToObjectPtrHashMap& map, InstanceIdToObjectPtrHashMap&) {
+             map.clear_no_resize();
+             for (int i = 0; i < 50; ++i)
+                 map.insert(std::make_pair(5 + 2 * i, (Object*)(uintptr_t)(16 * (i + 1))));
+         },
+         true},
+        {"a swap with a map of its own entries",
+         [](InstanceIdToObjectPtrHashMap& map, InstanceIdToObjectPtrHashMap& other) {
+             for (int i = 0; i < 40; ++i)
+                 other.insert(std::make_pair(7 + 2 * i, (Object*)(uintptr_t)(16 * (i + 1))));
+             map.swap(other);
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        InstanceIdToObjectPtrHashMap map;
+        InstanceIdToObjectPtrHashMap other;
+        fill(map, 0, 300);
+        c.apply(map, other);
+        EXPECT_EQ(c.summarised, map.OccupiedGroups() != nullptr) << c.change;
+        expectWalkIsTheIterators(map, c.change);
+        expectWalkIsTheIterators(other, c.change);
+        // Later inserts are found whether or not the summary still describes the table.
+        fill(map, 1000, 200);
+        expectWalkIsTheIterators(map, c.change);
+        EXPECT_EQ(c.summarised, map.OccupiedGroups() != nullptr) << c.change;
+        // The first match of a find by class stops the walk where the iterators would meet it.
+        if (!map.empty())
+        {
+            const int firstHeld = [&]() {
+                for (InstanceIdToObjectPtrHashMap::const_iterator it = map.begin(); it != map.end(); ++it)
+                    if (it->second != nullptr)
+                        return it->first;
+                return 0;
+            }();
+            int stoppedAt = 0;
+            EXPECT_FALSE(ForEachMappedObjectInBuckets(map, 0, map.bucket_count(), [&](int id, Object*) {
+                stoppedAt = id;
+                return false;
+            })) << c.change;
+            EXPECT_EQ(firstHeld, stoppedAt) << c.change;
+        }
+        map.clear();
+        expectWalkIsTheIterators(map, c.change);
+    }
+}
+
 TEST_F(InstanceIDTest, AMapGrownForManyObjectsIsCompactedOnceMostAreGone)
 {
     InstanceIdToObjectPtrHashMap& map = *Object::ms_IDToPointer;
