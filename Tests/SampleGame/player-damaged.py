@@ -29,6 +29,10 @@ import time
 # tree's: there the build stretches the two limits (ORVEL_RUN_TIME_SCALE).
 TIME_SCALE = float(os.environ.get("ORVEL_RUN_TIME_SCALE", "1"))
 LIMIT = 20.0 * TIME_SCALE  # seconds a run may take by itself
+# A windowed run draws every frame, and its captures, through the software
+# renderer: about 10 s by itself on a busy machine and more than 20 beside
+# a full parallel test run (the first capture alone 4 s).
+WINDOWED_LIMIT = 2 * LIMIT
 SAFETY = 90.0 * TIME_SCALE  # a hang is ended here, so that it fails instead of blocking
 MAX_LOG = 1 << 20  # a log past this is a flood
 FRAMES = "30"
@@ -44,6 +48,7 @@ class Case:
         self.args = list(args)
         self.env = env or {}
         self.check = check  # function(run) returning a list of problems
+        self.limit = LIMIT
 
 
 # Damage --------------------------------------------------------------------
@@ -468,6 +473,7 @@ class WindowedCase(Case):
     def __init__(self, name, args, check):
         super().__init__(name, args=args, expect="plays", check=check)
         self.windowed = True
+        self.limit = WINDOWED_LIMIT
 
 
 # Running -------------------------------------------------------------------
@@ -535,7 +541,7 @@ def run_case(samples, root, case, display):
         problems.append(f"still running after {SAFETY:.0f} s")
     elif status < 0:
         problems.append(f"ended by signal {-status}")
-    elif elapsed > LIMIT:
+    elif elapsed > case.limit:
         problems.append(f"took {elapsed:.1f} s")
     if size > MAX_LOG:
         problems.append(f"log of {size} bytes")
