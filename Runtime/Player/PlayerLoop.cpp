@@ -242,9 +242,11 @@ void PlayerUpdateTime()
 {
     const int vSync = GetWantedVSyncCount();
     const int maxVSync = GetMaxSupportedVSyncCount();
-    const float rate = GetActualTargetFrameRate(vSync);
+    // The rate serves the sync alone: with the device's sync holding the
+    // frame (every frame at a supported sync count) it is not worked out,
+    // which saves the screen's refresh-rate look-up.
     if (!gPlayerServices.VRDisablesVSync() && (vSync == 0 || vSync > maxVSync))
-        gPlayerServices.TimeManagerSync(rate);
+        gPlayerServices.TimeManagerSync(GetActualTargetFrameRate(vSync));
     gPlayerServices.TimeManagerUpdate();
 }
 
