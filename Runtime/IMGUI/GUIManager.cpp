@@ -164,6 +164,9 @@ void GUIManager::SendQueuedEvents()
     if (manager == nullptr)
         return;
     GUIEventManager& queue = GetGUIEventManager();
+    // Most frames queue no event: no display has a last one and nothing is sent.
+    if (queue.GetEventCount() == 0)
+        return;
     for (int display = 0; display < kMaxGUIDisplays; ++display)
         if (const InputEvent* last = queue.GetLastEventForDisplay(display))
             manager->m_LastInputEvent[display] = *last;

@@ -118,7 +118,11 @@ public:
     void RemoveEventAtIndex(int index);
     /// The newest event of the display, or null.
     const InputEvent* GetLastEventForDisplay(int displayIndex) const;
-    void ClearEvents() { m_Events.clear(); }
+    void ClearEvents()
+    {
+        if (!m_Events.empty())
+            m_Events.clear();
+    }
 
 private:
     std::deque<InputEvent> m_Events;

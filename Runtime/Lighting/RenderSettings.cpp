@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -397,9 +398,22 @@ void RenderSettings::UpdateDefaultReflection()
     probes->SetDefaultTexture(texture, m_ReflectionIntensity);
 }
 
+namespace
+{
+// Asked for several times a frame (the GI update's inputs, the lights, the
+// flares): the kept look-up answers with a compare while the slot holds the
+// settings it found last.
+KeptManagerLookUp<RenderSettings, ManagerContext::kRenderSettings> gRenderSettingsLookUp;
+}
+
+RenderSettings::~RenderSettings()
+{
+    gRenderSettingsLookUp.Forget(this);
+}
+
 RenderSettings* GetRenderSettingsPtr()
 {
-    return CastObjectByClassTable<RenderSettings>(GetManagerFromContext(ManagerContext::kRenderSettings));
+    return gRenderSettingsLookUp.Get();
 }
 
 RenderSettings& GetRenderSettings()

@@ -53,6 +53,7 @@ public:
     };
 
     RenderSettings(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~RenderSettings() override;
 
     /// Name conversions, the light manager, the reflection-probe manager and the active-scene hook.
     static void InitializeClass();

@@ -25,22 +25,34 @@ enum { kErrorMode = 1, kLogMode = 4 };
 enum { kDelayedFixedFrame = 1, kDelayedDynamicFrame = 2, kDelayedAfterInput = 4, kDelayedEndOfFrame = 32 };
 
 
+// GetTimestamp in line, for the loop's sections (a dozen reads a frame, all
+// on the main thread): the clock is the process's, taken on the first read.
+TimestampClock* s_SectionClock = nullptr;
+
+inline uint64_t SectionTimestamp()
+{
+    TimestampClock* clock = s_SectionClock;
+    if (__builtin_expect(clock == nullptr, 0))
+        s_SectionClock = clock = &TimestampClock::Process();
+    return clock->NowWithTheProcessorCounter();
+}
+
 // Adds the time from construction to destruction to a field of the frame
 // statistics. Next ends a section where the following one begins: one clock
 // read serves both.
 class TimedSection
 {
 public:
-    explicit TimedSection(uint64_t& field) : m_Field(&field), m_Start(GetTimestamp()) {}
+    explicit TimedSection(uint64_t& field) : m_Field(&field), m_Start(SectionTimestamp()) {}
     ~TimedSection()
     {
         if (m_Field != nullptr)
-            *m_Field += GetTimestamp() - m_Start;
+            *m_Field += SectionTimestamp() - m_Start;
     }
 
     void Next(uint64_t& field)
     {
-        const uint64_t now = GetTimestamp();
+        const uint64_t now = SectionTimestamp();
         *m_Field += now - m_Start;
         m_Field = &field;
         m_Start = now;
@@ -59,13 +71,13 @@ public:
         End();
         hook();
         m_Field = &field;
-        m_Start = GetTimestamp();
+        m_Start = SectionTimestamp();
     }
 
     /// Ends the section before its scope does; nothing more is timed.
     void End()
     {
-        *m_Field += GetTimestamp() - m_Start;
+        *m_Field += SectionTimestamp() - m_Start;
         m_Field = nullptr;
     }
 
@@ -242,9 +254,11 @@ void PlayerUpdateTime()
 {
     const int vSync = GetWantedVSyncCount();
     const int maxVSync = GetMaxSupportedVSyncCount();
-    const float rate = GetActualTargetFrameRate(vSync);
+    // The rate serves the sync alone: with the device's sync holding the
+    // frame (every frame at a supported sync count) it is not worked out,
+    // which saves the screen's refresh-rate look-up.
     if (!gPlayerServices.VRDisablesVSync() && (vSync == 0 || vSync > maxVSync))
-        gPlayerServices.TimeManagerSync(rate);
+        gPlayerServices.TimeManagerSync(GetActualTargetFrameRate(vSync));
     gPlayerServices.TimeManagerUpdate();
 }
 

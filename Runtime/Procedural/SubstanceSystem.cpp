@@ -405,18 +405,25 @@ bool SubstanceSystem::IsProcessing() const
 
 void SubstanceSystem::Update(bool skipAnimation)
 {
-    if (m_PendingLoadRequests.exchange(0) > 0)
+    // Most frames have no load request, no message and no waiter: each is
+    // read before its locked exchange, which is made only when there is one
+    // (one that comes after the read is handled at the next update, as one
+    // after the exchange would be).
+    if (m_PendingLoadRequests.load(std::memory_order_relaxed) > 0 && m_PendingLoadRequests.exchange(0) > 0)
         SubmitSubstanceThreadMessage(SubstanceMessage(kSubstanceMsgIntegrate));
 
+    // Every message is counted before it is queued and until it was handled:
+    // with none counted the main queue is empty.
     int unlocked = 0;
-    if (m_MainQueueLock.compare_exchange_strong(unlocked, 1))
+    if (m_PendingMessages.load() != 0 && m_MainQueueLock.compare_exchange_strong(unlocked, 1))
     {
         ProcessMessages(m_MainThreadMessages);
         UnlockMainThreadMessages();
-        int waiter = 1;
-        if (m_MainQueueWaiter.compare_exchange_strong(waiter, 0))
-            m_MainQueueFree.Signal();
     }
+    // A thread that found the queue locked waits to be told it is free.
+    int waiter = 1;
+    if (m_MainQueueWaiter.load() == 1 && m_MainQueueWaiter.compare_exchange_strong(waiter, 0))
+        m_MainQueueFree.Signal();
 
     int idle = 0;
     if (!m_SubstanceThreadMessages.empty() && m_WorkerBusy.compare_exchange_strong(idle, 1))

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Settings/PlayerPrefs.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -141,8 +142,16 @@ QualitySettings::QualitySettings(MemLabelIdentifier label, ObjectCreationMode mo
 {
 }
 
+namespace
+{
+// Asked for every frame (the wanted sync count) and by the renderers: the kept
+// look-up answers with a compare while the slot holds the settings it found last.
+KeptManagerLookUp<QualitySettings, ManagerContext::kQualitySettings> gQualitySettingsLookUp;
+}
+
 QualitySettings::~QualitySettings()
 {
+    gQualitySettingsLookUp.Forget(this);
 }
 
 void QualitySettings::InitializeDefaultQualitySettings(QualitySetting* levels)
@@ -404,7 +413,7 @@ void QualitySettings::SetMasterTextureLimit(int limit) { SetAndApply(&QualitySet
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    return CastObjectByClassTable<QualitySettings>(GetManagerPtrFromContext(ManagerContext::kQualitySettings));
+    return gQualitySettingsLookUp.Get();
 }
 
 QualitySettings& GetQualitySettings()

@@ -337,6 +337,34 @@ TEST_F(GUIManagerTest, QueuedEvents)
     EXPECT_EQ(Vector2f(3, 4), script->seenMouse[1]);
 }
 
+TEST_F(GUIManagerTest, AnEmptyQueueSendsNothingAndKeepsTheLastEvents)
+{
+    NewScript("script");
+    GUIEventManager& queue = GetGUIEventManager();
+    InputEvent key = Event(InputEvent::kKeyDown);
+    queue.QueueEvent(key);
+    GUIManager::SendQueuedEvents();
+    queue.ClearEvents();
+    queue.ClearEvents();
+    ASSERT_EQ(0, queue.GetEventCount());
+    Journal().clear();
+
+    // Frames without events: the last event of each display stays the one
+    // seen before, and no script is called.
+    for (int frame = 0; frame < 3; ++frame)
+        GUIManager::SendQueuedEvents();
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(InputEvent::kKeyDown, manager->m_LastInputEvent[0].type);
+    EXPECT_EQ(0, queue.GetEventCount());
+
+    // An event queued after them is sent as before.
+    InputEvent up = Event(InputEvent::kMouseUp);
+    queue.QueueEvent(up);
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(InputEvent::kMouseUp, manager->m_LastInputEvent[0].type);
+    EXPECT_FALSE(Journal().empty());
+}
+
 TEST_F(GUIManagerTest, EventsOfUnknownDisplaysAreRefused)
 {
     NewScript("script");
