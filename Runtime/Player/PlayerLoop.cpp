@@ -6,6 +6,7 @@
 #include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimestampClock.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -25,15 +26,20 @@ enum { kErrorMode = 1, kLogMode = 4 };
 enum { kDelayedFixedFrame = 1, kDelayedDynamicFrame = 2, kDelayedAfterInput = 4, kDelayedEndOfFrame = 32 };
 
 
-// GetTimestamp in line, for the loop's sections (a dozen reads a frame, all
-// on the main thread): the clock is the process's, taken on the first read.
-TimestampClock* s_SectionClock = nullptr;
+// GetTimestamp in line, for the loop's sections (a dozen reads a frame): the
+// clock is the process's, taken on the first read (by any thread: each that
+// finds none takes the same one); its counter reader is the processor's
+// counter, read in line.
+std::atomic<TimestampClock*> s_SectionClock{nullptr};
 
 inline uint64_t SectionTimestamp()
 {
-    TimestampClock* clock = s_SectionClock;
+    TimestampClock* clock = s_SectionClock.load(std::memory_order_relaxed);
     if (__builtin_expect(clock == nullptr, 0))
-        s_SectionClock = clock = &TimestampClock::Process();
+    {
+        clock = &TimestampClock::Process();
+        s_SectionClock.store(clock, std::memory_order_relaxed);
+    }
     return clock->NowWithTheProcessorCounter();
 }
 
@@ -192,10 +198,7 @@ void RenderOverlays(int display)
 
 uint64_t GetTimestamp()
 {
-    // Taken once: the loop reads the clock a score of times a frame.
-    // Its counter reader is the processor's counter, read here in line.
-    static TimestampClock& clock = TimestampClock::Process();
-    return clock.NowWithTheProcessorCounter();
+    return SectionTimestamp();
 }
 
 bool IsInsidePlayerLoop()
