@@ -7,8 +7,6 @@
 // major with a world matrix being the father's world matrix times the local one.
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -231,46 +229,9 @@ void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotatio
                                       : (kChangedRotation | kChangedPosition));
 }
 
-namespace
-{
-/// The last Euler-angle write's conversion on this thread: the bits of its
-/// degrees and its order, and the normalised rotation they gave. Objects
-/// turned alike in one frame (clones set to one angle, a crowd facing one
-/// way) convert the angles once; any other write converts them as before and
-/// takes the slot. Compared by bits, so that zeros of either sign and NaNs of
-/// any payload each keep their own conversion.
-struct LastEulerConversion
-{
-    uint32_t degrees[3];
-    int32_t order;
-    float rotation[4];
-    bool valid;
-};
-thread_local LastEulerConversion tLastEulerConversion __attribute__((tls_model("initial-exec"))) = {};
-}
-
 void Transform::SetLocalEulerAngles(const Vector3f& degrees, math::RotationOrder order)
 {
-    uint32_t bits[3];
-    std::memcpy(&bits[0], &degrees.x, sizeof(uint32_t));
-    std::memcpy(&bits[1], &degrees.y, sizeof(uint32_t));
-    std::memcpy(&bits[2], &degrees.z, sizeof(uint32_t));
-    LastEulerConversion& last = tLastEulerConversion;
-    if (last.valid && bits[0] == last.degrees[0] && bits[1] == last.degrees[1] && bits[2] == last.degrees[2] &&
-        static_cast<int32_t>(order) == last.order)
-    {
-        StoreLocalRotation(Quaternionf(last.rotation[0], last.rotation[1], last.rotation[2], last.rotation[3]));
-        return;
-    }
-    const Quaternionf rotation = NormalizeSafe(EulerToQuaternion(degrees * kDegreesToRadians, order));
-    std::memcpy(last.degrees, bits, sizeof(bits));
-    last.order = static_cast<int32_t>(order);
-    last.rotation[0] = rotation.x;
-    last.rotation[1] = rotation.y;
-    last.rotation[2] = rotation.z;
-    last.rotation[3] = rotation.w;
-    last.valid = true;
-    StoreLocalRotation(rotation);
+    StoreLocalRotation(NormalizeSafe(EulerToQuaternion(degrees * kDegreesToRadians, order)));
 }
 
 Vector3f Transform::GetLocalEulerAngles(math::RotationOrder order) const
