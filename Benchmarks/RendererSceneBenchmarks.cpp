@@ -132,6 +132,18 @@ struct Spinners
         for (Transform* transform : transforms)
             transform->SetLocalEulerAngles(Vector3f(0.0f, angle, 0.0f), math::kOrderZXY);
     }
+
+    /// Each transform at an angle of its own (a tenth of a degree apart), so
+    /// that no write repeats the one before it.
+    void TurnEachItsOwnWay()
+    {
+        angle += 0.9f;
+        if (angle >= 360.0f)
+            angle -= 360.0f;
+        for (size_t i = 0; i < transforms.size(); ++i)
+            transforms[i]->SetLocalEulerAngles(Vector3f(0.0f, angle + 0.1f * (float)(i % 1000), 0.0f),
+                                               math::kOrderZXY);
+    }
 };
 
 void BM_RendererScene_TurnTenThousandMeshRenderers(benchmark::State& state)
@@ -147,6 +159,20 @@ void BM_RendererScene_TurnTenThousandMeshRenderers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSpinnerCount);
 }
 BENCHMARK(BM_RendererScene_TurnTenThousandMeshRenderers)->Unit(benchmark::kMicrosecond);
+
+void BM_RendererScene_TurnTenThousandMeshRenderersEachItsOwnWay(benchmark::State& state)
+{
+    Spinners spinners;
+    for (auto _ : state)
+    {
+        spinners.TurnEachItsOwnWay();
+        state.PauseTiming();
+        Orvel::GetRendererScene().RecalculateDirtyBounds();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSpinnerCount);
+}
+BENCHMARK(BM_RendererScene_TurnTenThousandMeshRenderersEachItsOwnWay)->Unit(benchmark::kMicrosecond);
 
 void BM_RendererScene_TurnTenThousandMeshRenderersAndRecalculateBounds(benchmark::State& state)
 {

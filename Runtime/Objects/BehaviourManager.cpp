@@ -18,8 +18,8 @@ void AppendAll(BaseBehaviourManager::BehaviourList& from, BaseBehaviourManager::
 /// touch, a stage further for each behaviour ahead: the list node five ahead;
 /// the behaviour four ahead;
 /// the game object and the managed instance of the one three ahead; the
-/// component list, every line of the transform and its managed wrapper of
-/// the one two ahead; the components of the next one. Each read is of a
+/// component list and every line of the transform of the one two ahead; the
+/// transform's managed wrapper of the next one. Each read is of a
 /// behaviour that is in the list now and of memory an earlier step asked
 /// for; a call may still destroy any of them, which only wastes the request.
 /// Over thousands of behaviours, each in memory of its own, the calls
@@ -32,9 +32,13 @@ inline void PrefetchBehavioursAhead(BehaviourListNode& root)
         return;
     if (const Orvel::GameObject* gameObject = next->GetData()->GetGameObjectPtr())
     {
-        const Orvel::GameObject::Container& components = gameObject->GetComponentContainer();
-        for (size_t i = 0; i < components.size() && i < 4; ++i)
-            __builtin_prefetch(components[i].second.GetPtr());
+        // The transform's wrapper: its address lies in the transform, asked
+        // for one call earlier; read in the same step, the load waited for it.
+        // The components' first lines are not asked for: of them a spinning
+        // behaviour's call touches only the transform's, asked for already
+        // (the renderer's handler writes its flag block further in).
+        if (const Transform* transform = gameObject->GetCachedTransformPtr())
+            __builtin_prefetch(transform->GetCachedScriptingObject());
     }
     BehaviourListNode* second = next->GetNext();
     if (second == &root)
@@ -51,7 +55,6 @@ inline void PrefetchBehavioursAhead(BehaviourListNode& root)
             for (size_t offset = 0; offset < sizeof(Transform); offset += 64)
                 __builtin_prefetch(bytes + offset);
             __builtin_prefetch(bytes + sizeof(Transform) - 1);
-            __builtin_prefetch(transform->GetCachedScriptingObject());
         }
     }
     BehaviourListNode* third = second->GetNext();

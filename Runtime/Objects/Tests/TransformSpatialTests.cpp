@@ -97,6 +97,56 @@ TEST_F(TransformTest, EulerAngleWritesGiveTheSameRotationBitForBit)
     }
 }
 
+TEST_F(TransformTest, AnEulerAngleWriteStoresItsOwnConversionWhateverWasWrittenBefore)
+{
+    // Writes in a row to a few transforms: the same angles again (as clones
+    // turned alike in one frame), zeros of either sign, the same angles in
+    // another order, angles a bit apart, NaNs of two payloads, an order
+    // outside the table. Each stores the normalised rotation of its own
+    // degrees, bit for bit (a rotation equal to the stored one is not stored).
+    const float nanA = std::nanf("1"), nanB = std::nanf("2");
+    const struct
+    {
+        float x, y, z;
+        int order;
+    } writes[] = {
+        {0.0f, 0.0f, 0.0f, 0},       {0.0f, 0.0f, 0.0f, 0},        {0.0f, -0.0f, 0.0f, 0},
+        {-0.0f, 0.0f, -0.0f, 4},     {0.0f, 45.0f, 0.0f, 4},       {0.0f, 45.0f, 0.0f, 4},
+        {0.0f, 45.0f, 0.0f, 4},      {0.0f, 45.000004f, 0.0f, 4},  {0.0f, 45.0f, 0.0f, 2},
+        {30.0f, 45.0f, 60.0f, 4},    {30.0f, 45.0f, 60.0f, 5},     {30.0f, 45.0f, 60.0f, 5},
+        {30.0f, 45.0f, -60.0f, 5},   {0.0f, nanA, 0.0f, 4},        {0.0f, nanB, 0.0f, 4},
+        {0.0f, nanA, 0.0f, 4},       {0.0f, 77.0f, 0.0f, 7},       {0.0f, 77.0f, 0.0f, -1},
+        {0.0f, 77.0f, 0.0f, 4},      {0.0f, 77.0f, 0.0f, 7},       {359.99f, 0.0f, 0.0f, 4},
+        {359.99f, 0.0f, 0.0f, 4},    {0.0f, 0.0f, 0.0f, 0},
+    };
+    Transform* transforms[3] = {&NewTransform("A"), &NewTransform("B"), &NewTransform("C")};
+    for (size_t i = 0; i < sizeof(writes) / sizeof(writes[0]); ++i)
+    {
+        const auto& w = writes[i];
+        SCOPED_TRACE(::testing::Message() << "write " << i << ": " << w.x << " " << w.y << " " << w.z << " order "
+                                          << w.order);
+        const Vector3f degrees(w.x, w.y, w.z);
+        const Quaternionf expected =
+            NormalizeSafe(EulerToQuaternion(degrees * 0.017453294f, (math::RotationOrder)w.order));
+        Transform& t = *transforms[i % 3];
+        const Quaternionf before = t.GetLocalRotation();
+        t.SetLocalEulerAngles(degrees, (math::RotationOrder)w.order);
+        const Quaternionf q = t.GetLocalRotation();
+        uint32_t expectedBits[4], bits[4];
+        std::memcpy(expectedBits, &expected, sizeof(expectedBits));
+        std::memcpy(bits, &q, sizeof(bits));
+        for (int c = 0; c < 4; ++c)
+        {
+            if (std::isnan(expected[c]))
+                EXPECT_TRUE(std::isnan(q[c])) << "component " << c;
+            else if (expected == before)
+                EXPECT_EQ(before[c], q[c]) << "component " << c << " (unchanged)";
+            else
+                EXPECT_EQ(expectedBits[c], bits[c]) << "component " << c << ": " << q[c];
+        }
+    }
+}
+
 TEST_F(TransformTest, NormalisingSettersTurnADegenerateRotationIntoTheIdentity)
 {
     Transform& t = NewTransform("T");
