@@ -146,31 +146,31 @@ struct Spinners
     }
 };
 
-void BM_RendererScene_TurnTenThousandMeshRenderers(benchmark::State& state)
+// The turn's cost alone: the bounds the turn leaves dirty are recalculated
+// outside the timing.
+template <void (Spinners::*kTurn)()>
+void TurnTenThousandMeshRenderers(benchmark::State& state)
 {
     Spinners spinners;
     for (auto _ : state)
     {
-        spinners.Turn();
+        (spinners.*kTurn)();
         state.PauseTiming();
         Orvel::GetRendererScene().RecalculateDirtyBounds();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSpinnerCount);
 }
+
+void BM_RendererScene_TurnTenThousandMeshRenderers(benchmark::State& state)
+{
+    TurnTenThousandMeshRenderers<&Spinners::Turn>(state);
+}
 BENCHMARK(BM_RendererScene_TurnTenThousandMeshRenderers)->Unit(benchmark::kMicrosecond);
 
 void BM_RendererScene_TurnTenThousandMeshRenderersEachItsOwnWay(benchmark::State& state)
 {
-    Spinners spinners;
-    for (auto _ : state)
-    {
-        spinners.TurnEachItsOwnWay();
-        state.PauseTiming();
-        Orvel::GetRendererScene().RecalculateDirtyBounds();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kSpinnerCount);
+    TurnTenThousandMeshRenderers<&Spinners::TurnEachItsOwnWay>(state);
 }
 BENCHMARK(BM_RendererScene_TurnTenThousandMeshRenderersEachItsOwnWay)->Unit(benchmark::kMicrosecond);
 
