@@ -161,6 +161,8 @@ private:
     template<class T>
     T* ValueAt(int offset) { return (T*)(m_ValueBuffer.data() + offset); }
     int FindOrAdd(int name, PropertyType type, int byteSize, bool convertFromGamma);
+    /// As FindOrAdd, the property's index instead of its offset.
+    int FindOrAddIndex(int name, PropertyType type, int byteSize, bool convertFromGamma);
     bool ConvertsGamma(int index) const;
     void ResetToOwnedStorage();
 

@@ -90,6 +90,42 @@ TEST(ShaderPropertySheet, GammaColours)
     EXPECT_EQ(0.5f, *sheet.GetFloatAt(sheet.GetValueOffsets()[0]));
 }
 
+// A set that adds a property among others of its type and before those of
+// later types converts and stores at the new property's own slot.
+TEST(ShaderPropertySheet, AddedGammaPropertyConvertsAtItsOwnSlot)
+{
+    ColorSpaceScope linear(kLinearColorSpace);
+    const float converted = powf((0.5f + 0.055f) / 1.055f, 2.4f);
+    struct Case
+    {
+        bool gamma;
+        float expected;
+    };
+    for (const Case& c : {Case{true, converted}, Case{false, 0.5f}})
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetFloat(Name("_SheetSlotA"), 3.0f);
+        sheet.SetVector(Name("_SheetSlotV"), Vector4f(1, 2, 3, 4));
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        sheet.SetMatrix(Name("_SheetSlotM"), matrix);
+        sheet.SetFloat(Name("_SheetSlotB"), 0.5f, c.gamma);
+        sheet.SetVector(Name("_SheetSlotW"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), c.gamma);
+        const int a = sheet.FindPropertyIndex(Name("_SheetSlotA"), ShaderPropertySheet::kFloat);
+        const int b = sheet.FindPropertyIndex(Name("_SheetSlotB"), ShaderPropertySheet::kFloat);
+        EXPECT_EQ(0, a);
+        EXPECT_EQ(1, b);
+        EXPECT_EQ(3.0f, *sheet.GetFloatAt(sheet.GetValueOffsets()[a]));
+        EXPECT_EQ(c.expected, *sheet.GetFloatAt(sheet.GetValueOffsets()[b]));
+        ExpectVector(Vector4f(1, 2, 3, 4), VectorOf(sheet, "_SheetSlotV"));
+        ExpectVector(Vector4f(c.expected, c.expected, c.expected, 0.5f), VectorOf(sheet, "_SheetSlotW"));
+        // Set again, found this time: the same slots.
+        sheet.SetFloat(Name("_SheetSlotB"), 0.5f, c.gamma);
+        EXPECT_EQ(c.expected, *sheet.GetFloatAt(sheet.GetValueOffsets()[b]));
+        EXPECT_EQ(3.0f, *sheet.GetFloatAt(sheet.GetValueOffsets()[a]));
+    }
+}
+
 TEST(ShaderPropertySheet, TextureScaleOffsetAndTexelSize)
 {
     ShaderPropertySheet sheet;
