@@ -200,6 +200,19 @@ void ShaderPropertySheet::SetFloat(int name, float value, bool convertFromGamma)
     *ValueAt<float>(m_ValueOffsets[index]) = value;
 }
 
+void ShaderPropertySheet::SetFloatWithHint(int name, float value, int& hint)
+{
+    // The hint names the property when it lies among the floats and holds the
+    // name: indices shift as properties are added, so it is checked each time.
+    if (hint >= m_TypeRanges[kFloat] && hint < m_TypeRanges[kFloat + 1] && m_Names[hint] == name)
+        ResetToOwnedStorage();
+    else
+        hint = FindOrAddIndex(name, kFloat, kTypeSizes[kFloat], false);
+    if (ConvertsGamma(hint))
+        value = GammaToLinear(value);
+    *ValueAt<float>(m_ValueOffsets[hint]) = value;
+}
+
 void ShaderPropertySheet::SetVector(int name, const Vector4f& value, bool convertFromGamma)
 {
     const int index = FindOrAddIndex(name, kVector, kTypeSizes[kVector], convertFromGamma);
