@@ -166,7 +166,7 @@ int ShaderPropertySheet::FindPropertyOffset(int name, PropertyType type) const
     return index < 0 ? -1 : m_ValueOffsets[index];
 }
 
-int ShaderPropertySheet::FindOrAdd(int name, PropertyType type, int byteSize, bool convertFromGamma)
+int ShaderPropertySheet::FindOrAddIndex(int name, PropertyType type, int byteSize, bool convertFromGamma)
 {
     const int index = FindPropertyIndex(name, type);
     if (index >= 0)
@@ -174,9 +174,16 @@ int ShaderPropertySheet::FindOrAdd(int name, PropertyType type, int byteSize, bo
         ResetToOwnedStorage();
         if (convertFromGamma)
             m_PropertyFlags[index] |= kGammaColor;
-        return m_ValueOffsets[index];
+        return index;
     }
-    return AddNewProperty(name, type, byteSize, convertFromGamma ? kGammaColor : 0);
+    AddNewProperty(name, type, byteSize, convertFromGamma ? kGammaColor : 0);
+    // A new property goes last among those of its type.
+    return m_TypeRanges[type + 1] - 1;
+}
+
+int ShaderPropertySheet::FindOrAdd(int name, PropertyType type, int byteSize, bool convertFromGamma)
+{
+    return m_ValueOffsets[FindOrAddIndex(name, type, byteSize, convertFromGamma)];
 }
 
 bool ShaderPropertySheet::ConvertsGamma(int index) const
@@ -186,17 +193,32 @@ bool ShaderPropertySheet::ConvertsGamma(int index) const
 
 void ShaderPropertySheet::SetFloat(int name, float value, bool convertFromGamma)
 {
-    const int offset = FindOrAdd(name, kFloat, kTypeSizes[kFloat], convertFromGamma);
-    if (ConvertsGamma(FindPropertyIndex(name, kFloat)))
+    // One search: the index found or added gives both the flags and the offset.
+    const int index = FindOrAddIndex(name, kFloat, kTypeSizes[kFloat], convertFromGamma);
+    if (ConvertsGamma(index))
         value = GammaToLinear(value);
-    *ValueAt<float>(offset) = value;
+    *ValueAt<float>(m_ValueOffsets[index]) = value;
+}
+
+void ShaderPropertySheet::SetFloatWithHint(int name, float value, int& hint)
+{
+    // The hint names the property when it lies among the floats and holds the
+    // name: indices shift as properties are added, so it is checked each time.
+    if (hint >= m_TypeRanges[kFloat] && hint < m_TypeRanges[kFloat + 1] && m_Names[hint] == name)
+        ResetToOwnedStorage();
+    else
+        hint = FindOrAddIndex(name, kFloat, kTypeSizes[kFloat], false);
+    if (ConvertsGamma(hint))
+        value = GammaToLinear(value);
+    *ValueAt<float>(m_ValueOffsets[hint]) = value;
 }
 
 void ShaderPropertySheet::SetVector(int name, const Vector4f& value, bool convertFromGamma)
 {
-    const int offset = FindOrAdd(name, kVector, kTypeSizes[kVector], convertFromGamma);
+    const int index = FindOrAddIndex(name, kVector, kTypeSizes[kVector], convertFromGamma);
+    const int offset = m_ValueOffsets[index];
     Vector4f stored = value;
-    if (ConvertsGamma(FindPropertyIndex(name, kVector)))
+    if (ConvertsGamma(index))
     {
         stored.x = GammaToLinear(value.x);
         stored.y = GammaToLinear(value.y);

@@ -77,6 +77,10 @@ public:
     int FindPropertyOffset(int name, PropertyType type) const;
 
     void SetFloat(int name, float value, bool convertFromGamma = false);
+    /// SetFloat(name, value) for a caller that writes the same name often:
+    /// hint holds the index an earlier call found (any value at first) and
+    /// is looked at before the sheet is searched; it is kept current here.
+    void SetFloatWithHint(int name, float value, int& hint);
     void SetVector(int name, const Vector4f& value, bool convertFromGamma = false);
     void SetVector(int name, const float value[4], bool convertFromGamma = false);
     /// Component 0-3 of a vector; a missing vector is added with defaultValue first.
@@ -161,6 +165,8 @@ private:
     template<class T>
     T* ValueAt(int offset) { return (T*)(m_ValueBuffer.data() + offset); }
     int FindOrAdd(int name, PropertyType type, int byteSize, bool convertFromGamma);
+    /// As FindOrAdd, the property's index instead of its offset.
+    int FindOrAddIndex(int name, PropertyType type, int byteSize, bool convertFromGamma);
     bool ConvertsGamma(int index) const;
     void ResetToOwnedStorage();
 

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/BehaviourManager.h"
 
+#include <algorithm>
+
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
@@ -100,24 +102,36 @@ void ReleaseInstance(T*& manager)
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
-    for (ListMap::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
+    for (KeyedLists& entry : m_Lists)
     {
-        it->second.first->UnlinkAllAtTeardown(AreSceneObjectsLeftToProcessExit());
-        it->second.second->UnlinkAllAtTeardown(AreSceneObjectsLeftToProcessExit());
-        delete it->second.first;
-        delete it->second.second;
+        entry.lists.first->UnlinkAllAtTeardown(AreSceneObjectsLeftToProcessExit());
+        entry.lists.second->UnlinkAllAtTeardown(AreSceneObjectsLeftToProcessExit());
+        delete entry.lists.first;
+        delete entry.lists.second;
     }
+}
+
+namespace
+{
+BaseBehaviourManager::ListMap::iterator FirstAtOrAfter(BaseBehaviourManager::ListMap& lists, int key)
+{
+    return std::lower_bound(lists.begin(), lists.end(), key,
+                            [](const BaseBehaviourManager::KeyedLists& entry, int k) { return entry.key < k; });
+}
+}
+
+BaseBehaviourManager::Lists& BaseBehaviourManager::ListsOf(int key)
+{
+    ListMap::iterator it = FirstAtOrAfter(m_Lists, key);
+    if (it != m_Lists.end() && it->key == key)
+        return it->lists;
+    ++m_KeysAdded;
+    return m_Lists.insert(it, KeyedLists{key, Lists(new BehaviourList(), new BehaviourList())})->lists;
 }
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
 {
-    Lists& lists = m_Lists[executionOrder];
-    if (lists.first == nullptr)
-    {
-        lists.first = new BehaviourList();
-        lists.second = new BehaviourList();
-    }
-    lists.second->push_back(node);
+    ListsOf(executionOrder).second->push_back(node);
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
@@ -127,17 +141,21 @@ void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
 
 void BaseBehaviourManager::IntegrateLists()
 {
-    for (ListMap::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
-        AppendAll(*it->second.second, *it->second.first);
+    for (KeyedLists& entry : m_Lists)
+        AppendAll(*entry.lists.second, *entry.lists.first);
 }
 
 template<void (Behaviour::*call)()>
 void BaseBehaviourManager::CommonUpdate()
 {
     IntegrateLists();
-    for (ListMap::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
+    for (size_t index = 0; index < m_Lists.size(); ++index)
     {
-        BehaviourList& active = *it->second.first;
+        // The lists live apart from the vector: a key added by a call moves
+        // the entries, not the lists.
+        const int key = m_Lists[index].key;
+        const unsigned keysAdded = m_KeysAdded;
+        BehaviourList& active = *m_Lists[index].lists.first;
         // Behaviours taken out of the temporary list (removed or re-added)
         // before their turn are skipped; the list root lives on this stack.
         BehaviourList remaining;
@@ -150,6 +168,9 @@ void BaseBehaviourManager::CommonUpdate()
             PrefetchBehavioursAhead(root);
             (node.GetData()->*call)();
         }
+        // The walk goes on after its key, wherever a key added below it moved it.
+        if (m_KeysAdded != keysAdded)
+            index = (size_t)(FirstAtOrAfter(m_Lists, key) - m_Lists.begin());
     }
 }
 

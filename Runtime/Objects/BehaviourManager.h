@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Objects/Behaviour.h"
 
@@ -14,7 +14,15 @@ public:
     typedef List<BehaviourListNode> BehaviourList;
     /// (active list, pending list) of one key.
     typedef std::pair<BehaviourList*, BehaviourList*> Lists;
-    typedef std::map<int, Lists, std::less<int> > ListMap;
+    /// One key's lists.
+    struct KeyedLists
+    {
+        int key;
+        Lists lists;
+    };
+    /// Ascending by key; a key once added stays. A vector: the passes walk it
+    /// every frame, and keys are added seldom (a new execution order).
+    typedef std::vector<KeyedLists> ListMap;
 
     BaseBehaviourManager() {}
     /// Frees the lists; no behaviour should be registered any more.
@@ -39,7 +47,12 @@ protected:
     template<void (Behaviour::*call)()>
     void CommonUpdate();
 
+    /// The lists of key, added (empty) when there are none.
+    Lists& ListsOf(int key);
+
     ListMap m_Lists;
+    /// Counts the keys added: a pass that sees it change finds its place again.
+    unsigned m_KeysAdded = 0;
 };
 
 /// Runs Update once per frame after the fixed steps.

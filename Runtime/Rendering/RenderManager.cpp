@@ -104,7 +104,12 @@ Object* ResolveID(int instanceID)
 
 Camera* ResolveCamera(int instanceID)
 {
-    return dynamic_cast<Camera*>(ResolveID(instanceID));
+    Object* object = ResolveID(instanceID);
+    // A camera's cached class ID is the camera's (or a class's derived from
+    // it): the common case needs no walk of the type information.
+    if (object != nullptr && object->GetClassID() == Camera::GetClassIDStatic())
+        return static_cast<Camera*>(object);
+    return dynamic_cast<Camera*>(object);
 }
 
 /// What DrawMesh draws under: the view of the camera rendering now.

@@ -29,7 +29,9 @@ Orvel::Material* gUIMaterial = nullptr;
 void SetGUIZTestMode(float mode)
 {
     static Lumora::FastPropertyName name("orvel_GUIZTestMode");
-    g_SharedPassContext->properties.SetFloat(name.index, mode);
+    // Written a few times a frame into the shared sheet: where it was found last time is looked at first.
+    static int hint = -1;
+    g_SharedPassContext->properties.SetFloatWithHint(name.index, mode, hint);
 }
 
 PPtr<Orvel::Material> MaterialPPtr(int32_t instanceID)

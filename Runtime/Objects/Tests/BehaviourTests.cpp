@@ -225,6 +225,35 @@ TEST_F(BehaviourTest, RemovingANodeInNoListDoesNothing)
     EXPECT_TRUE(UpdatePass().empty());
 }
 
+// Keys that first appear during a pass, below and above the key being
+// walked: the walk goes on after its key, no key is walked twice, and the new
+// keys' behaviours wait for the next pass.
+TEST_F(BehaviourTest, KeysAddedDuringAPassNeitherRepeatNorSkipTheWalk)
+{
+    BehaviourManager manager;
+    ToggledBehaviour& a = NewBehaviour("a", 0);
+    ToggledBehaviour& b = NewBehaviour("b", 0);
+    ToggledBehaviour& c = NewBehaviour("c", 0);
+    ToggledBehaviour& low = NewBehaviour("low", 0);
+    ToggledBehaviour& high = NewBehaviour("high", 0);
+    for (ToggledBehaviour* behaviour : {&a, &b, &c, &low, &high})
+        behaviour->SetEnabled(false);
+    manager.AddBehaviour(a.updateNode, 5);
+    manager.AddBehaviour(b.updateNode, 5);
+    manager.AddBehaviour(c.updateNode, 9);
+    a.onUpdate = [&]() {
+        manager.AddBehaviour(low.updateNode, 1);
+        manager.AddBehaviour(high.updateNode, 7);
+    };
+    Journal().clear();
+    manager.Update();
+    EXPECT_EQ((std::vector<std::string>{"update a", "update b", "update c"}), Journal());
+    a.onUpdate = nullptr;
+    Journal().clear();
+    manager.Update();
+    EXPECT_EQ((std::vector<std::string>{"update low", "update a", "update b", "update high", "update c"}), Journal());
+}
+
 TEST_F(BehaviourTest, AManagerOfItsOwnTicksItsBehaviours)
 {
     BehaviourManager manager;

@@ -9,6 +9,7 @@
 #include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
@@ -182,6 +183,29 @@ TEST_F(RenderManagerTest, CameraWithALiveTargetTextureRendersOffscreen)
     offscreen.SetDepth(10.0f);
     EXPECT_TRUE(GetRenderManager().GetOffscreenCameras().empty());
     EXPECT_EQ((std::vector<Camera*>{ &onscreen, &offscreen }), GetRenderManager().GetCameras());
+}
+
+TEST_F(RenderManagerTest, BatchModeUpdateClearsTheIntermediateRenderersOfEveryListedCamera)
+{
+    RenderTexture* texture = NewObject<RenderTexture>(RenderTexture::GetClassIDStatic());
+    Camera& onscreen = NewCameraWithDepth(1.0f);
+    Camera& offscreen = NewCamera();
+    offscreen.SetTargetTextureID(texture->GetInstanceID());
+    offscreen.SetDepth(2.0f);
+    ASSERT_EQ(1u, GetRenderManager().GetOffscreenCameras().size());
+    ASSERT_EQ(1u, GetRenderManager().GetOnscreenCameras().size());
+    for (Camera* camera : {&onscreen, &offscreen})
+        for (int i = 0; i < 2; ++i)
+            AddMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, PPtr<Orvel::Material>(), 0, kShadowCastingOn,
+                                        true, 0, camera);
+    EXPECT_EQ(2u, onscreen.GetIntermediateRenderers().GetSceneNodeCount());
+    EXPECT_EQ(2u, offscreen.GetIntermediateRenderers().GetSceneNodeCount());
+
+    GetRenderManager().BatchModeUpdate();
+    EXPECT_EQ(0u, onscreen.GetIntermediateRenderers().GetSceneNodeCount());
+    EXPECT_EQ(0u, offscreen.GetIntermediateRenderers().GetSceneNodeCount());
+    GetRenderManager().BatchModeUpdate(); // nothing left: nothing changes
+    EXPECT_EQ(0u, onscreen.GetIntermediateRenderers().GetSceneNodeCount());
 }
 
 TEST_F(RenderManagerTest, CameraRenderablesKeepQueueAndInsertionOrder)

@@ -90,6 +90,88 @@ TEST(ShaderPropertySheet, GammaColours)
     EXPECT_EQ(0.5f, *sheet.GetFloatAt(sheet.GetValueOffsets()[0]));
 }
 
+// A set that adds a property among others of its type and before those of
+// later types converts and stores at the new property's own slot.
+TEST(ShaderPropertySheet, AddedGammaPropertyConvertsAtItsOwnSlot)
+{
+    ColorSpaceScope linear(kLinearColorSpace);
+    const float converted = powf((0.5f + 0.055f) / 1.055f, 2.4f);
+    struct Case
+    {
+        bool gamma;
+        float expected;
+    };
+    for (const Case& c : {Case{true, converted}, Case{false, 0.5f}})
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetFloat(Name("_SheetSlotA"), 3.0f);
+        sheet.SetVector(Name("_SheetSlotV"), Vector4f(1, 2, 3, 4));
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        sheet.SetMatrix(Name("_SheetSlotM"), matrix);
+        sheet.SetFloat(Name("_SheetSlotB"), 0.5f, c.gamma);
+        sheet.SetVector(Name("_SheetSlotW"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), c.gamma);
+        const int a = sheet.FindPropertyIndex(Name("_SheetSlotA"), ShaderPropertySheet::kFloat);
+        const int b = sheet.FindPropertyIndex(Name("_SheetSlotB"), ShaderPropertySheet::kFloat);
+        EXPECT_EQ(0, a);
+        EXPECT_EQ(1, b);
+        EXPECT_EQ(3.0f, *sheet.GetFloatAt(sheet.GetValueOffsets()[a]));
+        EXPECT_EQ(c.expected, *sheet.GetFloatAt(sheet.GetValueOffsets()[b]));
+        ExpectVector(Vector4f(1, 2, 3, 4), VectorOf(sheet, "_SheetSlotV"));
+        ExpectVector(Vector4f(c.expected, c.expected, c.expected, 0.5f), VectorOf(sheet, "_SheetSlotW"));
+        // Set again, found this time: the same slots.
+        sheet.SetFloat(Name("_SheetSlotB"), 0.5f, c.gamma);
+        EXPECT_EQ(c.expected, *sheet.GetFloatAt(sheet.GetValueOffsets()[b]));
+        EXPECT_EQ(3.0f, *sheet.GetFloatAt(sheet.GetValueOffsets()[a]));
+    }
+}
+
+// A write with a hint stores what SetFloat stores, whatever the hint holds,
+// and leaves the hint at the property's index.
+TEST(ShaderPropertySheet, SetFloatWithHintStoresAsSetFloat)
+{
+    ColorSpaceScope linear(kLinearColorSpace);
+    struct Case
+    {
+        const char* what;
+        int hint;
+    };
+    const int kStale = -2; // replaced by the index of another float
+    for (const Case& c : {Case{"unset", -1}, Case{"far out", 1000}, Case{"another float", kStale},
+                          Case{"the vector's", 2}, Case{"right", 1}})
+    {
+        SCOPED_TRACE(c.what);
+        ShaderPropertySheet hinted;
+        ShaderPropertySheet plain;
+        for (ShaderPropertySheet* sheet : {&hinted, &plain})
+        {
+            sheet->SetFloat(Name("_SheetHintA"), 3.0f);
+            sheet->SetFloat(Name("_SheetHintG"), 0.5f, true); // flagged: converted from here on
+            sheet->SetVector(Name("_SheetHintV"), Vector4f(1, 2, 3, 4));
+        }
+        int hint = c.hint == kStale ? hinted.FindPropertyIndex(Name("_SheetHintA"), ShaderPropertySheet::kFloat)
+                                    : c.hint;
+        hinted.SetFloatWithHint(Name("_SheetHintG"), 0.25f, hint);
+        plain.SetFloat(Name("_SheetHintG"), 0.25f);
+        EXPECT_EQ(plain.FindPropertyIndex(Name("_SheetHintG"), ShaderPropertySheet::kFloat), hint);
+        // A float added before it moves it: the hint is found stale and mended.
+        for (ShaderPropertySheet* sheet : {&hinted, &plain})
+            sheet->SetFloat(Name("_SheetHintB"), 7.0f);
+        hinted.SetFloatWithHint(Name("_SheetHintG"), 0.75f, hint);
+        plain.SetFloat(Name("_SheetHintG"), 0.75f);
+        EXPECT_EQ(plain.FindPropertyIndex(Name("_SheetHintG"), ShaderPropertySheet::kFloat), hint);
+        // A name not in the sheet is added.
+        int fresh = hint;
+        hinted.SetFloatWithHint(Name("_SheetHintNew"), 2.0f, fresh);
+        plain.SetFloat(Name("_SheetHintNew"), 2.0f);
+        EXPECT_EQ(plain.FindPropertyIndex(Name("_SheetHintNew"), ShaderPropertySheet::kFloat), fresh);
+        ASSERT_EQ(plain.GetPropertyCount(), hinted.GetPropertyCount());
+        EXPECT_EQ(plain.ComputeHash(), hinted.ComputeHash());
+        for (int i = 0; i < plain.GetTypeEnd(ShaderPropertySheet::kFloat); ++i)
+            EXPECT_EQ(*plain.GetFloatAt(plain.GetValueOffsets()[i]), *hinted.GetFloatAt(hinted.GetValueOffsets()[i]));
+    }
+}
+
 TEST(ShaderPropertySheet, TextureScaleOffsetAndTexelSize)
 {
     ShaderPropertySheet sheet;
