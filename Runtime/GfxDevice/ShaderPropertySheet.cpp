@@ -194,7 +194,11 @@ bool ShaderPropertySheet::ConvertsGamma(int index) const
 void ShaderPropertySheet::SetFloat(int name, float value, bool convertFromGamma)
 {
     // One search: the index found or added gives both the flags and the offset.
-    const int index = FindOrAddIndex(name, kFloat, kTypeSizes[kFloat], convertFromGamma);
+    StoreFloatAt(FindOrAddIndex(name, kFloat, kTypeSizes[kFloat], convertFromGamma), value);
+}
+
+void ShaderPropertySheet::StoreFloatAt(int index, float value)
+{
     if (ConvertsGamma(index))
         value = GammaToLinear(value);
     *ValueAt<float>(m_ValueOffsets[index]) = value;
@@ -208,9 +212,7 @@ void ShaderPropertySheet::SetFloatWithHint(int name, float value, int& hint)
         ResetToOwnedStorage();
     else
         hint = FindOrAddIndex(name, kFloat, kTypeSizes[kFloat], false);
-    if (ConvertsGamma(hint))
-        value = GammaToLinear(value);
-    *ValueAt<float>(m_ValueOffsets[hint]) = value;
+    StoreFloatAt(hint, value);
 }
 
 void ShaderPropertySheet::SetVector(int name, const Vector4f& value, bool convertFromGamma)

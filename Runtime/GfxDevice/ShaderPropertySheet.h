@@ -168,6 +168,8 @@ private:
     /// As FindOrAdd, the property's index instead of its offset.
     int FindOrAddIndex(int name, PropertyType type, int byteSize, bool convertFromGamma);
     bool ConvertsGamma(int index) const;
+    /// The float at index: converted from gamma when its flag says so.
+    void StoreFloatAt(int index, float value);
     void ResetToOwnedStorage();
 
     int32_t m_TypeRanges[kTypeCount + 1];

@@ -104,12 +104,8 @@ Object* ResolveID(int instanceID)
 
 Camera* ResolveCamera(int instanceID)
 {
-    Object* object = ResolveID(instanceID);
-    // A camera's cached class ID is the camera's (or a class's derived from
-    // it): the common case needs no walk of the type information.
-    if (object != nullptr && object->GetClassID() == Camera::GetClassIDStatic())
-        return static_cast<Camera*>(object);
-    return dynamic_cast<Camera*>(object);
+    // The class table answers for a camera without a walk of the type information.
+    return CastObjectByClassTable<Camera>(ResolveID(instanceID));
 }
 
 /// What DrawMesh draws under: the view of the camera rendering now.
