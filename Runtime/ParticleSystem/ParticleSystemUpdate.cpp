@@ -150,6 +150,9 @@ void ParticleSystem::BeginUpdateAll()
         ++i;
     }
     manager->needSync = true;
+    // No system left: no budgets to share and no jobs to schedule or complete.
+    if (emitters.empty() && manager->collisionJobsFence.IsEmpty())
+        return;
 
     AssignRayBudgets();
 

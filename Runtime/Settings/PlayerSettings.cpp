@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 #include "Runtime/Settings/SettingsHooks.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
@@ -92,6 +93,13 @@ void AspectRatios::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+namespace
+{
+// Asked for every frame (the active colour space of the GI inputs): the kept
+// look-up answers with a compare while the slot holds the settings it found last.
+KeptManagerLookUp<PlayerSettings, ManagerContext::kPlayerSettings> gPlayerSettingsLookUp;
+}
+
 PlayerSettings::PlayerSettings(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
     , preloadedAssets(kMemDynamicArray)
@@ -101,6 +109,7 @@ PlayerSettings::PlayerSettings(MemLabelIdentifier label, ObjectCreationMode mode
 
 PlayerSettings::~PlayerSettings()
 {
+    gPlayerSettingsLookUp.Forget(this);
 }
 
 void PlayerSettings::Reset()
@@ -429,7 +438,7 @@ ColorSpace PlayerSettings::GetValidatedColorSpace() const
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    return CastObjectByClassTable<PlayerSettings>(GetManagerPtrFromContext(ManagerContext::kPlayerSettings));
+    return gPlayerSettingsLookUp.Get();
 }
 
 PlayerSettings& GetPlayerSettings()

@@ -27,7 +27,15 @@ DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* main
     , m_BufferAllocator(bufferAllocator)
     , m_SpilledCount(0)
 {
+    s_Live.fetch_add(1, std::memory_order_relaxed);
 }
+
+DelayedPointerDeletionManager::~DelayedPointerDeletionManager()
+{
+    s_Live.fetch_sub(1, std::memory_order_relaxed);
+}
+
+std::atomic<int> DelayedPointerDeletionManager::s_Live(0);
 
 bool DelayedPointerDeletionManager::GrowPendingBuffer()
 {
@@ -306,6 +314,12 @@ void DualThreadAllocator<U>::FrameMaintenance(bool cleanup)
 {
     DelayedPointerDeletionManager* manager = m_DelayedDeletion.load();
     if (manager == nullptr)
+        return;
+    // Most frames nothing was queued: the flag, set under the queue's lock by
+    // every block queued or spilled, answers without taking the lock (a block
+    // queued just after the read is released the next frame, as it would be
+    // had it come just after the lock).
+    if (!cleanup && !manager->HasPending())
         return;
     manager->CleanupPendingMainThreadPointers();
     if (cleanup)

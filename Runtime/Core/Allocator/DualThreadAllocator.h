@@ -16,6 +16,14 @@ class DelayedPointerDeletionManager
 public:
     /// mainAllocator releases the pending blocks; bufferAllocator holds the pending buffer.
     DelayedPointerDeletionManager(BaseAllocator* mainAllocator, BaseAllocator* bufferAllocator);
+    ~DelayedPointerDeletionManager();
+    DelayedPointerDeletionManager(const DelayedPointerDeletionManager&) = delete;
+    DelayedPointerDeletionManager& operator=(const DelayedPointerDeletionManager&) = delete;
+
+    /// Whether any queue exists in the process (a relaxed read: one made on
+    /// another thread just now may be seen a frame later). The frame's
+    /// maintenance of the dual allocators has nothing to do without one.
+    static bool AnyExists() { return s_Live.load(std::memory_order_relaxed) != 0; }
 
     /// Queues p (any thread).
     void AddPointerToMainThreadDealloc(void* p);
@@ -47,6 +55,8 @@ private:
     Mutex m_Mutex;
     void* m_Spilled[kSpillCapacity];
     uint32_t m_SpilledCount;
+
+    static std::atomic<int> s_Live;
 };
 
 /// Two heaps behind one label: one without a lock that only the main thread

@@ -710,6 +710,12 @@ void MemoryManager::FrameMaintenance(bool cleanup)
 {
     if (m_FrameTempAllocator)
         m_FrameTempAllocator->FrameMaintenance(cleanup);
+    // Of the listed allocators only the dual ones maintain anything at the
+    // frame's end, and only their delayed-deletion queues (made when another
+    // thread first frees a block of a main heap): while none exists, the
+    // frame's maintenance has nothing to release.
+    if (!cleanup && !DelayedPointerDeletionManager::AnyExists())
+        return;
     for (int i = 0; i < m_NumAllocators; ++i)
         m_Allocators[i]->FrameMaintenance(cleanup);
 }

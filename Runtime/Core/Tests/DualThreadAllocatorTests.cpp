@@ -119,6 +119,46 @@ TEST_F(DualThreadAllocatorTest, FrameMaintenanceReleasesQueuedBlocksAndCleanupDr
     EXPECT_EQ(0u, threadHeap.GetAllocatedMemorySize()); // the queue's buffer went too
 }
 
+TEST_F(DualThreadAllocatorTest, MaintenanceWithNothingQueuedKeepsTheQueueAndReleasesWhatIsQueuedLater)
+{
+    void* keep = dual.Allocate(4096, 16);
+    void* blocks[3] = {dual.Allocate(512, 16), dual.Allocate(700, 16), dual.Allocate(900, 16)};
+    OnWorker([&] { dual.Deallocate(blocks[0]); });
+    dual.FrameMaintenance(false);
+    ASSERT_EQ(0u, Pending());
+    DelayedPointerDeletionManager* manager = dual.GetDelayedDeletionManager();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_FALSE(manager->HasPending());
+    const size_t buffer = threadHeap.GetAllocatedMemorySize();
+
+    // Idle frames leave the queue, its buffer and the main heap as they were.
+    const size_t allocated = mainHeap.GetAllocatedMemorySize();
+    for (int frame = 0; frame < 3; ++frame)
+        dual.FrameMaintenance(false);
+    EXPECT_EQ(manager, dual.GetDelayedDeletionManager());
+    EXPECT_EQ(buffer, threadHeap.GetAllocatedMemorySize());
+    EXPECT_EQ(allocated, mainHeap.GetAllocatedMemorySize());
+
+    // A block queued after them is released by the next maintenance, each time.
+    for (int i = 1; i < 3; ++i)
+    {
+        const size_t before = mainHeap.GetAllocatedMemorySize();
+        OnWorker([&] { dual.Deallocate(blocks[i]); });
+        ASSERT_EQ(1u, Pending());
+        EXPECT_TRUE(manager->HasPending());
+        dual.FrameMaintenance(false);
+        EXPECT_EQ(0u, Pending());
+        EXPECT_FALSE(manager->HasPending());
+        EXPECT_LT(mainHeap.GetAllocatedMemorySize(), before);
+    }
+
+    // The cleanup drops the queue with nothing queued as well.
+    dual.FrameMaintenance(true);
+    EXPECT_EQ(nullptr, dual.GetDelayedDeletionManager());
+    dual.Deallocate(keep);
+    EXPECT_EQ(0u, threadHeap.GetAllocatedMemorySize());
+}
+
 TEST_F(DualThreadAllocatorTest, AThreadHeapBlockFreedOnTheMainThreadIsReleasedAtOnce)
 {
     void* p = nullptr;

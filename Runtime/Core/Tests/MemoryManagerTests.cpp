@@ -1102,6 +1102,45 @@ TEST(MemoryManager, ManyThreadsAllocateAndFreeAcrossEachOther)
     EXPECT_TRUE(ValidateAllocatorIntegrity(kMemDefault));
 }
 
+// Each dual label's main-heap blocks freed on a worker wait for the frame's
+// maintenance, after the queues were dropped as well as while they live;
+// maintenance with nothing queued leaves the heaps as they are.
+TEST(MemoryManager, FrameMaintenanceReleasesWhatWorkersFreedAfterTheQueuesWereDropped)
+{
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
+    for (MemLabelIdentifier label : {kMemDefault, kMemTexture, kMemFile})
+    {
+        BaseAllocator* allocator = Manager().GetAllocator(label);
+        for (int round = 0; round < 2; ++round)
+        {
+            Manager().FrameMaintenance(true); // drops every queue
+            const size_t before = allocator->GetAllocatedMemorySize();
+            void* block = malloc_internal(4000, 16, label, 0, __FILE__, __LINE__);
+            ASSERT_NE(block, nullptr);
+            std::thread worker([&]() {
+                Manager().ThreadInitialize(0);
+                free_alloc_internal(block, label);
+                Manager().ThreadCleanup();
+            });
+            worker.join();
+            const size_t queued = allocator->GetAllocatedMemorySize(); // the block and the queue's buffer
+            ASSERT_GE(queued, before + 4000) << "label " << label << " round " << round;
+
+            Manager().FrameMaintenance(false);
+            const size_t released = allocator->GetAllocatedMemorySize();
+            EXPECT_LE(released + 4000, queued) << "label " << label << " round " << round;
+            for (int frame = 0; frame < 3; ++frame)
+                Manager().FrameMaintenance(false);
+            const size_t idle = allocator->GetAllocatedMemorySize();
+            Manager().FrameMaintenance(true); // and the buffer goes with the queue
+            EXPECT_EQ(released, idle) << "label " << label << " round " << round;
+            EXPECT_EQ(before, allocator->GetAllocatedMemorySize()) << "label " << label << " round " << round;
+            EXPECT_TRUE(ValidateAllocatorIntegrity(label));
+        }
+    }
+    Manager().FrameMaintenance(true);
+}
+
 #if defined(ORVEL_SYSTEM_HEAP) && ORVEL_ADDRESS_SANITIZER
 TEST(MemoryManagerDeathTest, TheAddressSanitizerSeesOverflowsAndUsesAfterFreeBetweenEngineBlocks)
 {

@@ -473,6 +473,8 @@ TEST_F(GIInputsTest, TheManagersSkyboxEnvironmentHashFollowsEveryMaterialInput)
         {"the same value written", [&] { saved.m_Floats[exposure] = 1.5f; }, false},
         {"no skybox", [&] { m_Settings->SetSkyboxMaterial(nullptr); }, true},
         {"the skybox again", [&] { m_Settings->SetSkyboxMaterial(sky); }, true},
+        {"an object of another class as the skybox", [&] { m_Settings->SetSkyboxMaterial(gi); }, true},
+        {"the material again", [&] { m_Settings->SetSkyboxMaterial(sky); }, true},
     };
     EnlightenRuntimeManager manager;
     ASSERT_NE(nullptr, manager.GetUpdateManager());

@@ -3,10 +3,11 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Settings/TimeManager.h"
 
-// The render and quality settings' look-ups answer with what their slot holds
+// The render, quality and player settings' look-ups answer with what their slot holds
 // now, whatever they answered before: the settings in it, null for an empty
 // slot or one holding another class, and new settings once the old ones are
 // destroyed.
@@ -27,6 +28,13 @@ struct QualitySettingsSlot
     static Settings* LookUp() { return GetQualitySettingsPtr(); }
 };
 
+struct PlayerSettingsSlot
+{
+    typedef PlayerSettings Settings;
+    static constexpr int kSlot = ManagerContext::kPlayerSettings;
+    static Settings* LookUp() { return GetPlayerSettingsPtr(); }
+};
+
 template<class Slot>
 class SettingsLookupTest : public ObjectModelTest
 {
@@ -45,7 +53,7 @@ protected:
     Object* m_Saved = nullptr;
 };
 
-typedef ::testing::Types<RenderSettingsSlot, QualitySettingsSlot> SettingsSlots;
+typedef ::testing::Types<RenderSettingsSlot, QualitySettingsSlot, PlayerSettingsSlot> SettingsSlots;
 TYPED_TEST_SUITE(SettingsLookupTest, SettingsSlots);
 
 TYPED_TEST(SettingsLookupTest, AnswersWhatTheSlotHoldsNow)

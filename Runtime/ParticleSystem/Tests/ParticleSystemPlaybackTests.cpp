@@ -409,6 +409,38 @@ TEST_F(ParticleSystemTest, MoreThanSixtyFourJobsKeepTheListOrder)
     ParticleSystem::EndUpdateAll();
 }
 
+TEST_F(ParticleSystemTest, AFrameWithoutSystemsSchedulesNothingAndStillWaitsForTheGeometryJobs)
+{
+    // No system at all, or only one whose game object went inactive: the
+    // earlier frame's geometry jobs are waited for, nothing is scheduled, and
+    // phase two is owed and then paid.
+    for (int withInactive = 0; withInactive < 2; ++withInactive)
+    {
+        recorded.groups.clear();
+        recorded.waitedFences.clear();
+        recorded.completed.clear();
+        if (withInactive)
+        {
+            ParticleSystem& system = NewSystem();
+            system.Play();
+            ASSERT_EQ(1u, gParticleSystemManager->activeEmitters.size());
+            system.GetGameObject().SetSelfActive(false);
+        }
+        ParticleSystem::OnGeometryJobsScheduled(11);
+        SetDelta(0.1f);
+        ParticleSystem::BeginUpdateAll();
+        EXPECT_TRUE(gParticleSystemManager->activeEmitters.empty()) << withInactive;
+        EXPECT_EQ(std::vector<unsigned>{ 11u }, recorded.waitedFences) << withInactive;
+        EXPECT_TRUE(recorded.groups.empty()) << withInactive;
+        EXPECT_TRUE(recorded.completed.empty()) << withInactive;
+        EXPECT_TRUE(gParticleSystemManager->needSync) << withInactive;
+        EXPECT_EQ(0u, gParticleSystemManager->geometryFence) << withInactive;
+        ParticleSystem::EndUpdateAll();
+        EXPECT_FALSE(gParticleSystemManager->needSync) << withInactive;
+        EXPECT_EQ(1u, recorded.waitedFences.size()) << withInactive;
+    }
+}
+
 TEST_F(ParticleSystemTest, ZeroDeltaFrameDoesNothingAndLeavesPhaseTwoOwed)
 {
     recorded.runJobs = false;

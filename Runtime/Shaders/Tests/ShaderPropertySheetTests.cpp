@@ -265,6 +265,33 @@ TEST(ShaderPropertySheet, HashAndFlatForm)
     EXPECT_EQ(0.0f, *five.GetFloatAt(five.FindPropertyOffset(Name("_SheetFlat0"), ShaderPropertySheet::kFloat)));
 }
 
+TEST(ShaderPropertySheet, HintedWritesIntoAViewCopyItFirstAndLeaveTheFlatFormAlone)
+{
+    ShaderPropertySheet source;
+    source.SetFloat(Name("_SheetViewA"), 1.0f);
+    source.SetFloat(Name("_SheetViewB"), 2.0f);
+    source.SetVector(Name("_SheetViewV"), Vector4f(1, 2, 3, 4));
+    std::vector<uint8_t> flat(source.GetSerializeSize());
+    source.SerializeTo(flat.data());
+    const std::vector<uint8_t> original = flat;
+    for (int write = 0; write < 3; ++write)
+    {
+        ShaderPropertySheet view;
+        view.SerializeFromExternal(flat.data(), flat.size());
+        ASSERT_FALSE(view.GetValues().owns_data());
+        int hint = view.FindPropertyIndex(Name("_SheetViewB"), ShaderPropertySheet::kFloat);
+        ASSERT_GE(hint, 0);
+        const int found = hint;
+        for (int i = 0; i <= write; ++i)
+            view.SetFloatWithHint(Name("_SheetViewB"), 5.0f + (float)i, hint);
+        EXPECT_EQ(found, hint);
+        EXPECT_TRUE(view.GetValues().owns_data());
+        EXPECT_EQ(5.0f + (float)write, *view.GetFloatAt(view.FindPropertyOffset(Name("_SheetViewB"), ShaderPropertySheet::kFloat)));
+        EXPECT_EQ(1.0f, *view.GetFloatAt(view.FindPropertyOffset(Name("_SheetViewA"), ShaderPropertySheet::kFloat)));
+        EXPECT_EQ(original, flat) << write;
+    }
+}
+
 TEST(ShaderPropertySheet, LerpCopyAndContext)
 {
     ShaderPropertySheet a, b, result;

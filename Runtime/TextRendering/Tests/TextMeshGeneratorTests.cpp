@@ -113,6 +113,18 @@ TEST_F(TextMeshGeneratorTest, UnusedGeneratorsAreCollectedAfterSixFrames)
     Get(font, "b");
     TextMeshGenerator::Flush();
     EXPECT_TRUE(TextMeshGenerator::GetGenerators().empty());
+
+    // A collection with none listed does nothing; one made later is still
+    // kept while used and collected once unused for six frames.
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_TRUE(TextMeshGenerator::GetGenerators().empty());
+    Get(font, "c");
+    AdvanceFrames(5);
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_EQ(1u, TextMeshGenerator::GetGenerators().size());
+    AdvanceFrames(1);
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_TRUE(TextMeshGenerator::GetGenerators().empty());
 }
 
 TEST_F(TextMeshGeneratorTest, NoAnchorMatchesAnyAnchorAndAlignment)
