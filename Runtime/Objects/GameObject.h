@@ -243,6 +243,8 @@ public:
 
     /// Sends the message to every component whose class handles it, in list order.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    /// SendMessageAny of kTransformChanged: a moved transform's message to its game object.
+    void SendTransformChangedMessage(MessageData& data);
     /// Whether some component whose class handles the message would act on it.
     bool WillHandleMessage(const MessageIdentifier& message);
 

@@ -187,6 +187,15 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
         SendMessageToComponentsFrom(message, data, 0);
         return;
     }
+    SendTransformChangedMessage(data);
+}
+
+void Orvel::GameObject::SendTransformChangedMessage(MessageData& data)
+{
+    const MessageHandler* handler = s_MessageHandler;
+    if (handler == nullptr)
+        return;
+    const MessageIdentifier& message = kTransformChanged;
     // A moved transform's notification (most often one receiver among four
     // components) goes to the components of the receivers' mask, in list
     // order, each still tested against the table; the mask is read again after
