@@ -187,8 +187,11 @@ public:
 
     // Activity.
 
-    /// Own flag, not persistent, and every parent active; cached.
-    bool IsActive() const;
+    /// The cached activity's state before it is worked out.
+    static constexpr uint8_t kActiveUnknown = 255;
+    /// Own flag, not persistent, and every parent active; cached (the cached
+    /// answer is read in line: every behaviour's call asks it).
+    bool IsActive() const { return m_IsActiveCached != kActiveUnknown ? m_IsActiveCached != 0 : WorkOutIsActive(); }
     /// Own flag and every parent's flag; persistence ignored, nothing cached.
     bool IsActiveIgnoreImplicitPrefab() const;
     bool IsSelfActive() const { return m_IsActive != 0; }
@@ -262,6 +265,8 @@ public:
 
 private:
     void MarkActiveRecursively(bool state, int depthLeft);
+    /// IsActive while the cached state is unknown: works it out and keeps it.
+    bool WorkOutIsActive() const;
     /// EnsureUniqueTransform's work; returns the number of transform components counted.
     int EnsureUniqueTransformCount(bool laterWins, bool modifyPersistent);
     void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);
