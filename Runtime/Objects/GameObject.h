@@ -272,6 +272,8 @@ private:
     void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);
     /// SendMessageToEveryComponent's walk, from the component at index first on.
     void SendMessageToComponentsFrom(const MessageIdentifier& message, MessageData& data, size_t first);
+    /// SendTransformChangedMessage's walk in every state of the mask and the tables, from the component at index next on.
+    void SendTransformChangedMessageFrom(MessageData& data, size_t next);
 
     /// What QueryComponentTransform answers, kept in step with m_Component
     /// by every function that changes it: the component search behind a
