@@ -18,8 +18,6 @@ Orvel::GameObjectManager* gGameObjectManager = nullptr;
 void (*gDestroyedCallback)(Orvel::GameObject*) = nullptr;
 void (*gSetGONameCallback)(Orvel::GameObject*) = nullptr;
 
-/// The cached activity while it is not known.
-const uint8_t kActiveUnknown = 255;
 
 bool IsTransformClass(ClassIDType classID)
 {
@@ -424,11 +422,8 @@ void Orvel::GameObject::SetSupportedMessagesDirty()
 // ---------------------------------------------------------------------------
 // Activity
 
-bool Orvel::GameObject::IsActive() const
+bool Orvel::GameObject::WorkOutIsActive() const
 {
-    if (m_IsActiveCached != kActiveUnknown)
-        return m_IsActiveCached != 0;
-
     const bool selfActive = m_IsActive != 0 && !IsPersistent();
     m_IsActiveCached = selfActive ? 1 : 0;
 

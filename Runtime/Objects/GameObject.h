@@ -187,8 +187,11 @@ public:
 
     // Activity.
 
-    /// Own flag, not persistent, and every parent active; cached.
-    bool IsActive() const;
+    /// The cached activity's state before it is worked out.
+    static constexpr uint8_t kActiveUnknown = 255;
+    /// Own flag, not persistent, and every parent active; cached (the cached
+    /// answer is read in line: every behaviour's call asks it).
+    bool IsActive() const { return m_IsActiveCached != kActiveUnknown ? m_IsActiveCached != 0 : WorkOutIsActive(); }
     /// Own flag and every parent's flag; persistence ignored, nothing cached.
     bool IsActiveIgnoreImplicitPrefab() const;
     bool IsSelfActive() const { return m_IsActive != 0; }
@@ -243,6 +246,8 @@ public:
 
     /// Sends the message to every component whose class handles it, in list order.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    /// SendMessageAny of kTransformChanged: a moved transform's message to its game object.
+    void SendTransformChangedMessage(MessageData& data);
     /// Whether some component whose class handles the message would act on it.
     bool WillHandleMessage(const MessageIdentifier& message);
 
@@ -260,11 +265,15 @@ public:
 
 private:
     void MarkActiveRecursively(bool state, int depthLeft);
+    /// IsActive while the cached state is unknown: works it out and keeps it.
+    bool WorkOutIsActive() const;
     /// EnsureUniqueTransform's work; returns the number of transform components counted.
     int EnsureUniqueTransformCount(bool laterWins, bool modifyPersistent);
     void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);
     /// SendMessageToEveryComponent's walk, from the component at index first on.
     void SendMessageToComponentsFrom(const MessageIdentifier& message, MessageData& data, size_t first);
+    /// SendTransformChangedMessage's walk in every state of the mask and the tables, from the component at index next on.
+    void SendTransformChangedMessageFrom(MessageData& data, size_t next);
 
     /// What QueryComponentTransform answers, kept in step with m_Component
     /// by every function that changes it: the component search behind a

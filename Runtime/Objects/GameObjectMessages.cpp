@@ -187,13 +187,54 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
         SendMessageToComponentsFrom(message, data, 0);
         return;
     }
+    SendTransformChangedMessage(data);
+}
+
+void Orvel::GameObject::SendTransformChangedMessage(MessageData& data)
+{
+    // The usual case in few steps: the receivers' mask known and the
+    // message's dispatch row kept. Everything is read again after each
+    // delivery, and any other state goes on in the general walk from the
+    // component reached.
+    size_t next = 0;
+    for (;;)
+    {
+        const MessageHandler* handler = s_MessageHandler;
+        if (handler == nullptr)
+            return;
+        const int messageID = kTransformChanged.messageID;
+        const MessageHandler::DispatchRow dispatch = handler->GetDispatchRow(messageID);
+        if (m_TransformChangedReceiversState != kReceiversKnown || dispatch.handlers == nullptr)
+        {
+            SendTransformChangedMessageFrom(data, next);
+            return;
+        }
+        // A known mask has at most kMaxMaskedReceivers bits, so the shift stays in range.
+        const uint32_t ahead = (uint32_t)m_TransformChangedReceivers >> next;
+        if (ahead == 0)
+            return;
+        const size_t i = next + (size_t)__builtin_ctz(ahead);
+        next = i + 1;
+        if (i >= m_Component.size())
+            return;
+        const ComponentPair& pair = m_Component[i];
+        if (const MessagePtr callback = dispatch.Get(pair.first))
+            callback(static_cast<Object*>(pair.second.GetPtr()), messageID, data);
+    }
+}
+
+void Orvel::GameObject::SendTransformChangedMessageFrom(MessageData& data, size_t next)
+{
+    const MessageHandler* handler = s_MessageHandler;
+    if (handler == nullptr)
+        return;
+    const MessageIdentifier& message = kTransformChanged;
     // A moved transform's notification (most often one receiver among four
     // components) goes to the components of the receivers' mask, in list
     // order, each still tested against the table; the mask is read again after
     // each delivery, which may have changed the list or the tables. The
     // table's bit and the class's handler come from one entry of the
     // message's dispatch row where the table keeps one.
-    size_t next = 0;
     for (;;)
     {
         const int messageID = message.messageID;

@@ -468,18 +468,10 @@ int GetTransformDepth(const Transform& t)
 // ---------------------------------------------------------------------------
 // Change notification
 
-void Transform::SendTransformChanged(int mask)
+// One level of the notification: this Transform's flags and its game
+// object's messages. Returns the mask its children are told.
+__attribute__((always_inline)) inline int Transform::NotifyOwnGameObject(int mask)
 {
-    SendTransformChangedRecursive(mask, GetLiveTransformCount());
-}
-
-void Transform::SendTransformChangedRecursive(int mask, int depthLeft)
-{
-    if (depthLeft <= 0)
-    {
-        ReportHierarchyLoop();
-        return;
-    }
     const int pending = m_PendingChangeMask;
     const int combined = mask | pending;
     const int childMask = combined | kChangedFromParent | kChangedPosition;
@@ -496,7 +488,7 @@ void Transform::SendTransformChangedRecursive(int mask, int depthLeft)
         {
             MessageData data;
             data.SetData(ownMask);
-            gameObject->SendMessageAny(kTransformChanged, data);
+            gameObject->SendTransformChangedMessage(data);
         }
         if ((ownMask & (kChangedParent | kChangedSiblingOrder)) != 0)
         {
@@ -505,7 +497,11 @@ void Transform::SendTransformChangedRecursive(int mask, int depthLeft)
             gameObject->SendMessageAny(kTransformParentChanged, data);
         }
     }
+    return childMask;
+}
 
+void Transform::SendTransformChangedToChildren(int childMask, int depthLeft)
+{
     // The walk keeps to the children there were when it started.
     const size_t count = m_Children.size();
     for (size_t i = 0; i < count && i < m_Children.size(); ++i)
@@ -513,6 +509,33 @@ void Transform::SendTransformChangedRecursive(int mask, int depthLeft)
         if (Transform* child = m_Children[i])
             child->SendTransformChangedRecursive(childMask, depthLeft - 1);
     }
+}
+
+void Transform::SendTransformChanged(int mask)
+{
+    // The first level in line: most moved Transforms have no children, and
+    // their notification then costs no frame of the recursion. The children
+    // are counted after the messages, as at every level below.
+    const int depthLeft = GetLiveTransformCount();
+    if (depthLeft <= 0)
+    {
+        ReportHierarchyLoop();
+        return;
+    }
+    const int childMask = NotifyOwnGameObject(mask);
+    if (!m_Children.empty())
+        SendTransformChangedToChildren(childMask, depthLeft);
+}
+
+void Transform::SendTransformChangedRecursive(int mask, int depthLeft)
+{
+    if (depthLeft <= 0)
+    {
+        ReportHierarchyLoop();
+        return;
+    }
+    const int childMask = NotifyOwnGameObject(mask);
+    SendTransformChangedToChildren(childMask, depthLeft);
 }
 
 void Transform::SendTransformChangedToModifiedTransforms()

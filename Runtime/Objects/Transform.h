@@ -256,6 +256,10 @@ private:
     template<bool kNormalize, bool kNotify>
     void SetPositionAndRotationInternal(const Vector3f& position, const Quaternionf& rotation);
     void SendTransformChangedRecursive(int mask, int depthLeft);
+    /// One level of SendTransformChanged (this Transform and its game object); returns the children's mask.
+    int NotifyOwnGameObject(int mask);
+    /// The rest of a level of SendTransformChanged: each child there is now, with childMask.
+    void SendTransformChangedToChildren(int childMask, int depthLeft);
     /// SetLocalRotation's work, inlined into the setters that compute the rotation (TransformSpatial.cpp).
     void StoreLocalRotation(const Quaternionf& rotation);
     void SetCacheDirtyRecursive(int depthLeft);

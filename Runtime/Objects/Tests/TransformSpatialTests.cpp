@@ -147,6 +147,46 @@ TEST_F(TransformTest, AnEulerAngleWriteStoresItsOwnConversionWhateverWasWrittenB
     }
 }
 
+TEST_F(TransformTest, ATurnAboutOneAxisStoresTheNormalisedConversionBitForBitOverASweep)
+{
+    // Turns about one axis at a time in every order, over angles of both
+    // signs from the tiny to the huge (the wide range reduction of the sine),
+    // each against the normalised conversion of its degrees, bit for bit.
+    std::vector<float> angles = {1e-45f, 1e-38f, 1e-20f, 1e-7f, 0.5f, 90.0f, 180.0f, 270.0f, 360.0f,
+                                 720.0f, 1e5f, 123456.7f, 1e10f, 1e30f, 3.4e38f};
+    for (float a = 0.013f; a < 1500.0f; a = a * 1.0137f + 0.29f)
+        angles.push_back(a);
+    Transform& t = NewTransform("T");
+    int checked = 0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (int order = 0; order <= 5; ++order)
+        {
+            for (float magnitude : angles)
+            {
+                for (float angle : {magnitude, -magnitude})
+                {
+                    Vector3f degrees(0.0f, 0.0f, 0.0f);
+                    degrees[axis] = angle;
+                    const Quaternionf expected =
+                        NormalizeSafe(EulerToQuaternion(degrees * 0.017453294f, (math::RotationOrder)order));
+                    t.SetLocalRotation(Quaternionf(0.5f, 0.5f, 0.5f, 0.5f));
+                    t.SetLocalEulerAngles(degrees, (math::RotationOrder)order);
+                    const Quaternionf q = t.GetLocalRotation();
+                    uint32_t expectedBits[4], bits[4];
+                    std::memcpy(expectedBits, &expected, sizeof(expectedBits));
+                    std::memcpy(bits, &q, sizeof(bits));
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(expectedBits[c], bits[c]) << "axis " << axis << " order " << order << " angle "
+                                                            << angle << " component " << c;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 3000);
+}
+
 TEST_F(TransformTest, NormalisingSettersTurnADegenerateRotationIntoTheIdentity)
 {
     Transform& t = NewTransform("T");

@@ -658,3 +658,38 @@ TEST_F(RendererSceneTest, UmbraObjectsReorderTheNodesAndLeavePlaceholdersForMiss
     SetManagerPtrInContext(ManagerContext::kSceneSettings, nullptr);
     SetIUmbra(nullptr);
 }
+
+// Every renderer marked dirty joins the scene's dirty list once, whatever
+// the order and however often it is marked, as the list grows from empty;
+// a recalculation empties the list and lets each be marked again.
+TEST_F(RendererSceneTest, EachDirtiedRendererIsListedOnceAsTheListGrows)
+{
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    std::vector<Renderer*> renderers;
+    for (int i = 0; i < 70; ++i)
+        renderers.push_back(&NewRenderer());
+    Renderer::UpdateAllRenderersInternal(false);
+    scene.RecalculateDirtyBounds();
+    ASSERT_EQ(0u, scene.GetDirtyListSizeForTests());
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<Renderer*> order = renderers;
+        std::shuffle(order.begin(), order.end(), random);
+        const size_t marked = order.size() - (size_t)(round * 20);
+        for (size_t i = 0; i < marked; ++i)
+        {
+            scene.SetDirtyAABB(order[i]->GetSceneHandle());
+            scene.SetDirtyAABB(order[i]->GetSceneHandle());
+            EXPECT_EQ(i + 1, scene.GetDirtyListSizeForTests());
+        }
+        for (size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(i < marked ? 1 : 0, (int)scene.GetRendererNode(order[i]->GetSceneHandle()).dirtyBounds) << i;
+        scene.RecalculateDirtyBounds();
+        EXPECT_EQ(0u, scene.GetDirtyListSizeForTests());
+        for (Renderer* renderer : renderers)
+            EXPECT_EQ(0, (int)scene.GetRendererNode(renderer->GetSceneHandle()).dirtyBounds);
+    }
+}
