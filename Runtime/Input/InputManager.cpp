@@ -223,8 +223,8 @@ InputAxis::InputAxis(const std::string& name)
     , negativeKey(0)
     , altPositiveKey(0)
     , altNegativeKey(0)
-    , m_Name(name)
     , m_NameHash(FNVHash(name.c_str()))
+    , m_Name(name)
 {
 }
 

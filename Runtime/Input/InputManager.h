@@ -112,6 +112,11 @@ public:
     int negativeKey;
     int altPositiveKey;
     int altNegativeKey;
+
+private:
+    uint32_t m_NameHash;
+
+public:
     std::string m_Name;
     std::string descriptiveName;
     std::string descriptiveNegativeName;
@@ -120,8 +125,6 @@ private:
     /// The reading of a mouse or joystick axis, before inverting.
     inline void UpdateMouse(const InputManager& input);
     inline void UpdateJoystick(const InputManager& input);
-
-    uint32_t m_NameHash;
 };
 
 /// The project's named axes and the raw input state of keys, mouse and
