@@ -209,22 +209,22 @@ std::string InputManager::GetJoystickButtonName(int joystick, int button)
 // InputAxis
 
 InputAxis::InputAxis(const std::string& name)
-    : m_Name(name)
+    : type(0)
+    , snap(false)
+    , invert(false)
+    , m_Value(0.0f)
+    , m_RawValue(0.0f)
+    , axis(0)
+    , joyNum(0)
+    , sensitivity(0.1f)
+    , dead(0.001f)
+    , gravity(0.0f)
     , positiveKey(0)
     , negativeKey(0)
     , altPositiveKey(0)
     , altNegativeKey(0)
-    , joyNum(0)
-    , type(0)
-    , axis(0)
-    , gravity(0.0f)
-    , dead(0.001f)
-    , sensitivity(0.1f)
-    , snap(false)
-    , invert(false)
     , m_NameHash(FNVHash(name.c_str()))
-    , m_Value(0.0f)
-    , m_RawValue(0.0f)
+    , m_Name(name)
 {
 }
 
@@ -308,42 +308,74 @@ void InputAxis::Update()
     UpdateFrom(*manager, time != nullptr ? time->GetDeltaTime() : 0.0f);
 }
 
+// Both set the value and the raw value whatever they were.
+inline void InputAxis::UpdateJoystick(const InputManager& input)
+{
+    const float reading = input.GetJoystickPosition(joyNum, axis);
+    m_RawValue = reading;
+    const float v = reading * sensitivity;
+    if (v > 1.0f)
+        m_Value = 1.0f;
+    else if (v < -1.0f)
+        m_Value = -1.0f;
+    else if (-dead < v && v < dead)
+        m_Value = 0.0f;
+    else if (dead >= 1.0f)
+        m_Value = 0.0f; // no range is left outside the dead zone
+    else if (v > 0.0f)
+        m_Value = (v - dead) / (1.0f - dead);
+    else
+        m_Value = -((-v - dead) / (1.0f - dead));
+}
+
+inline void InputAxis::UpdateMouse(const InputManager& input)
+{
+    float movement;
+    switch (axis)
+    {
+        case 0: movement = input.m_MouseDelta[0]; break;
+        case 1: movement = input.m_MouseDelta[1]; break;
+        case 3: movement = input.m_MouseDelta[2]; break;
+        default: movement = input.m_MouseDelta[3]; break;
+    }
+    m_RawValue = movement;
+    m_Value = movement * sensitivity;
+}
+
+inline void InputAxis::UpdateWithNoKeyHeld(const InputManager& input, float dt)
+{
+    // A mouse or joystick axis overwrites its value: the inverting of the
+    // value it had before makes no difference and is left out.
+    if (type == 0 && m_Value == 0.0f)
+    {
+        m_RawValue = invert ? -0.0f : 0.0f;
+        return;
+    }
+    if (type == 1)
+        UpdateMouse(input);
+    else if (type == 2)
+        UpdateJoystick(input);
+    else
+    {
+        UpdateFrom(input, dt);
+        return;
+    }
+    if (invert)
+    {
+        m_Value = -m_Value;
+        m_RawValue = -m_RawValue;
+    }
+}
+
 void InputAxis::UpdateFrom(const InputManager& input, float dt)
 {
     if (invert)
         m_Value = -m_Value;
 
     if (type == 2)
-    {
-        const float reading = input.GetJoystickPosition(joyNum, axis);
-        m_RawValue = reading;
-        const float v = reading * sensitivity;
-        if (v > 1.0f)
-            m_Value = 1.0f;
-        else if (v < -1.0f)
-            m_Value = -1.0f;
-        else if (-dead < v && v < dead)
-            m_Value = 0.0f;
-        else if (dead >= 1.0f)
-            m_Value = 0.0f; // no range is left outside the dead zone
-        else if (v > 0.0f)
-            m_Value = (v - dead) / (1.0f - dead);
-        else
-            m_Value = -((-v - dead) / (1.0f - dead));
-    }
+        UpdateJoystick(input);
     else if (type == 1)
-    {
-        float movement;
-        switch (axis)
-        {
-            case 0: movement = input.m_MouseDelta[0]; break;
-            case 1: movement = input.m_MouseDelta[1]; break;
-            case 3: movement = input.m_MouseDelta[2]; break;
-            default: movement = input.m_MouseDelta[3]; break;
-        }
-        m_RawValue = movement;
-        m_Value = movement * sensitivity;
-    }
+        UpdateMouse(input);
     else if (type == 0)
     {
         auto down = [&input](int code) { return code > 0 && code < kKeyCodeCount && input.GetKey(code); };

@@ -64,15 +64,10 @@ public:
 
     /// UpdateFrom for a frame in which no key at all is held: a key axis at
     /// 0 (of either sign) stays there and only its raw value is set (0, of the
-    /// sign inverting gives it), bit for bit what UpdateFrom computes; every
-    /// other axis takes the whole update.
-    void UpdateWithNoKeyHeld(const InputManager& input, float dt)
-    {
-        if (type == 0 && m_Value == 0.0f)
-            m_RawValue = invert ? -0.0f : 0.0f;
-        else
-            UpdateFrom(input, dt);
-    }
+    /// sign inverting gives it), bit for bit what UpdateFrom computes; a mouse
+    /// or joystick axis takes its reading in line; every other axis takes the
+    /// whole update. For the input manager's pass over its axes.
+    inline void UpdateWithNoKeyHeld(const InputManager& input, float dt);
 
     /// Moves a key axis toward 0 by gravity * time without crossing it.
     void DoGravity(float time);
@@ -97,26 +92,39 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    std::string m_Name;
-    std::string descriptiveName;
-    std::string descriptiveNegativeName;
-    int positiveKey;
-    int negativeKey;
-    int altPositiveKey;
-    int altNegativeKey;
-    int joyNum;
+    // What a frame's update reads of every axis comes first, in the axis's
+    // first cache line: the pass over the axes reads one line of each.
     int type;
-    int axis;
-    float gravity;
-    float dead;
-    float sensitivity;
     bool snap;
     bool invert;
 
 private:
-    uint32_t m_NameHash;
     float m_Value;
     float m_RawValue;
+
+public:
+    int axis;
+    int joyNum;
+    float sensitivity;
+    float dead;
+    float gravity;
+    int positiveKey;
+    int negativeKey;
+    int altPositiveKey;
+    int altNegativeKey;
+
+private:
+    uint32_t m_NameHash;
+
+public:
+    std::string m_Name;
+    std::string descriptiveName;
+    std::string descriptiveNegativeName;
+
+private:
+    /// The reading of a mouse or joystick axis, before inverting.
+    inline void UpdateMouse(const InputManager& input);
+    inline void UpdateJoystick(const InputManager& input);
 };
 
 /// The project's named axes and the raw input state of keys, mouse and

@@ -12,9 +12,13 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 
 namespace
 {
+// The interface's look-up: every playing frame.
+KeptManagerLookUp<MasterServerInterface, ManagerContext::kMasterServerInterface> s_MasterServerLookUp;
+
 MasterServerInterface::PeerFactory g_MasterServerPeerFactory = nullptr;
 std::string g_MasterServerDefaultHost;
 
@@ -91,6 +95,7 @@ MasterServerInterface::MasterServerInterface(MemLabelIdentifier label, ObjectCre
 
 MasterServerInterface::~MasterServerInterface()
 {
+    s_MasterServerLookUp.Forget(this);
     if (m_Peer != nullptr)
     {
         m_Peer->DetachPlugin(&m_QueryClient);
@@ -523,7 +528,7 @@ void MasterServerInterface::ProcessPacket(Packet* packet)
 
 MasterServerInterface* GetMasterServerInterfacePtr()
 {
-    return dynamic_cast<MasterServerInterface*>(GetManagerPtrFromContext(ManagerContext::kMasterServerInterface));
+    return s_MasterServerLookUp.Get();
 }
 
 MasterServerInterface& GetMasterServerInterface()

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeGUID.h"
@@ -29,6 +30,9 @@
 
 namespace
 {
+// The manager's look-up: every playing frame and most of its operations.
+KeptManagerLookUp<NetworkManager, ManagerContext::kNetworkManager> s_NetworkManagerLookUp;
+
 /// A prefab of the network-instantiable table as it is transferred: a
 /// "PPtr<GameObject>" whose instance ID is read without loading the prefab.
 /// The table is read with the global settings, before the game's script
@@ -166,6 +170,7 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 
 NetworkManager::~NetworkManager()
 {
+    s_NetworkManagerLookUp.Forget(this);
     DestroyConnectionTester();
     if (m_Peer != nullptr)
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
@@ -1567,7 +1572,7 @@ void NetworkManager::SwapFacilitatorID(const SystemAddress& newFacilitator)
 
 NetworkManager* GetNetworkManagerPtr()
 {
-    return dynamic_cast<NetworkManager*>(GetManagerPtrFromContext(ManagerContext::kNetworkManager));
+    return s_NetworkManagerLookUp.Get();
 }
 
 NetworkManager& GetNetworkManager()

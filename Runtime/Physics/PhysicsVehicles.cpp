@@ -141,6 +141,10 @@ void StampVehicleNumber(PxVehicleWheels& vehicle, uint32_t number)
 
 void ProcessDirtyVehicles()
 {
+    // Every bit set is listed: with none listed (every step without a
+    // vehicle added, removed or changed) the bitset is clear already.
+    if (gDirtyVehicles.empty())
+        return;
     for (uint32_t index : gDirtyVehicles)
     {
         if (!gDirtyVehiclesBitset.test(index))

@@ -14,6 +14,7 @@
 #include "Runtime/Physics2D/solver/b2Settings.h"
 #include "Runtime/Physics2D/solver/b2World.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 
 namespace
 {
@@ -60,8 +61,15 @@ Physics2DSettings::Physics2DSettings(MemLabelIdentifier label, ObjectCreationMod
 {
 }
 
+namespace
+{
+// The settings' look-up: every fixed step asks for them.
+KeptManagerLookUp<Physics2DSettings, ManagerContext::kPhysics2DSettings> s_Physics2DSettingsLookUp;
+}
+
 Physics2DSettings::~Physics2DSettings()
 {
+    s_Physics2DSettingsLookUp.Forget(this);
 }
 
 void Physics2DSettings::Reset()
@@ -280,7 +288,7 @@ void Physics2DSettings::Transfer(TransferFunction& transfer)
 
 Physics2DSettings* GetPhysics2DSettingsPtr()
 {
-    return CastObjectByClassTable<Physics2DSettings>(GetManagerPtrFromContext(ManagerContext::kPhysics2DSettings));
+    return s_Physics2DSettingsLookUp.Get();
 }
 
 Physics2DSettings& GetPhysics2DSettings()

@@ -25,6 +25,8 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -1131,10 +1133,10 @@ namespace PlayerServiceImpl
 // The network step: the legacy network manager, then the master server interface.
 void Real_NetworkUpdate()
 {
-    for (int slot : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
-    {
-        if (GameManager* manager = CastObjectByClassTable<GameManager>(GetManagerPtrFromContext(slot)))
-            manager->NetworkUpdate();
-    }
+    // Through the managers' kept look-ups: their slots hold nothing else.
+    if (NetworkManager* network = GetNetworkManagerPtr())
+        network->NetworkUpdate();
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->NetworkUpdate();
 }
 }

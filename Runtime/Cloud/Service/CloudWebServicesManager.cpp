@@ -7,8 +7,15 @@
 #include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 #include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+namespace
+{
+// The manager's look-up: its player-loop hook asks for it every frame.
+KeptManagerLookUp<CloudWebServicesManager, ManagerContext::kCloudWebServicesManager> s_CloudWebServicesLookUp;
+}
 
 CloudWebServicesManager::CloudWebServicesManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_CleanedUp(false)
@@ -21,6 +28,7 @@ CloudWebServicesManager::CloudWebServicesManager(MemLabelIdentifier label, Objec
 
 CloudWebServicesManager::~CloudWebServicesManager()
 {
+    s_CloudWebServicesLookUp.Forget(this);
     ThreadedCleanup();
 }
 
@@ -124,7 +132,7 @@ void CloudWebServicesManager::ThreadedCleanup()
 
 CloudWebServicesManager* GetCloudWebServicesManagerPtr()
 {
-    return CastObjectByClassTable<CloudWebServicesManager>(GetManagerPtrFromContext(ManagerContext::kCloudWebServicesManager));
+    return s_CloudWebServicesLookUp.Get();
 }
 
 CloudWebServicesManager& GetCloudWebServicesManager()

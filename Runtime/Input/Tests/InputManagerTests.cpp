@@ -486,6 +486,78 @@ TEST_F(InputManagerTest, KeyAxesWithNoKeyHeldSettleBitForBit)
     EXPECT_EQ(1.0f, Axis(0).GetValueRaw());
 }
 
+// Mouse, joystick and other non-key axes take the same update whether a key
+// is held or not: a frame with none gives the bits a frame with one gives,
+// for every sign, dead zone, sensitivity and reading (NaN and infinities too).
+TEST_F(InputManagerTest, NonKeyAxesGiveTheSameBitsWithOrWithoutAKeyHeld)
+{
+    auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof(b));
+        return b;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Setup
+    {
+        int type;
+        int axis;
+        int joyNum;
+        float sensitivity;
+        float dead;
+        bool invert;
+    };
+    const Setup setups[] = {
+        {1, 0, 0, 0.1f, 0.0f, false},  {1, 1, 0, 0.1f, 0.0f, true},   {1, 3, 0, -2.0f, 0.0f, false},
+        {1, 2, 0, nan, 0.0f, true},    {1, 7, 0, inf, 0.0f, false},   {2, 0, 0, 1.0f, 0.19f, false},
+        {2, 1, 0, 1.0f, 0.19f, true},  {2, 0, 1, 3.0f, 0.5f, false},  {2, 0, 0, -1.0f, 0.0f, true},
+        {2, 0, 0, 1.0f, 1.0f, false},  {2, 0, 0, 1.0f, 2.0f, true},   {2, 0, 0, nan, 0.1f, false},
+        {2, 30, 0, 1.0f, 0.1f, false}, {2, 0, 12, 1.0f, 0.1f, true},  {2, 0, -1, 1.0f, 0.1f, false},
+        {3, 0, 0, 1.0f, 0.1f, true},   {-1, 0, 0, 1.0f, 0.1f, false},
+    };
+    const float readings[] = {0.0f, -0.0f, 0.05f, -0.3f, 0.9f, 1.5f, -7.0f, nan, inf, -inf};
+    const float starts[] = {0.0f, -0.0f, 0.4f, nan};
+    for (const Setup& setup : setups)
+    {
+        for (float reading : readings)
+        {
+            for (float start : starts)
+            {
+                SCOPED_TRACE(testing::Message() << "type " << setup.type << " axis " << setup.axis << " joystick "
+                                                << setup.joyNum << " sensitivity " << setup.sensitivity << " dead "
+                                                << setup.dead << " invert " << setup.invert << " reading "
+                                                << reading << " start " << start);
+                input->m_Axes.resize(1);
+                InputAxis& axis = Axis(0);
+                axis.type = setup.type;
+                axis.axis = setup.axis;
+                axis.joyNum = setup.joyNum;
+                axis.sensitivity = setup.sensitivity;
+                axis.dead = setup.dead;
+                axis.invert = setup.invert;
+                uint32_t held[2] = {0, 0};
+                uint32_t none[2] = {0, 0};
+                for (int keyHeld = 1; keyHeld >= 0; --keyHeld)
+                {
+                    axis.SetValue(start);
+                    input->SetKeyState(kSpace, keyHeld != 0);
+                    for (int d = 0; d < 4; ++d)
+                        input->SetMouseDelta(d, reading);
+                    for (int a = 0; a < 2; ++a)
+                        input->SetJoystickPosition(1, a, reading);
+                    input->ProcessInput();
+                    uint32_t* out = keyHeld ? held : none;
+                    out[0] = bits(axis.GetValue());
+                    out[1] = bits(axis.GetValueRaw());
+                }
+                EXPECT_EQ(held[0], none[0]);
+                EXPECT_EQ(held[1], none[1]);
+                input->InputEndFrame();
+            }
+        }
+    }
+}
+
 // Any key at all: held or gone down this frame, at either end of the key
 // range and in between; none once released and the frame is over.
 TEST_F(InputManagerTest, AnyKeyCoversTheWholeKeyRange)

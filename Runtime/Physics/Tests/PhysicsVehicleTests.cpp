@@ -225,6 +225,38 @@ TEST_F(PhysicsVehicleTest, AStaleDirtyIndexOfARemovedVehicleIsSkipped)
     EXPECT_EQ(0x5A00u, v2.vehicle->mWheelsSimData.getSceneQueryFilterData(0).word2);
 }
 
+// Steps with nothing flagged keep the bitset as it is (every bit clear, its
+// size kept), and a vehicle flagged after them is listed once and numbered by
+// the next step.
+TEST_F(PhysicsVehicleTest, StepsWithNothingFlaggedKeepTheBitsetClearAndTheNextFlagIsNumbered)
+{
+    TestVehicle& v0 = MakeVehicle(4);
+    TestVehicle& v1 = MakeVehicle(4);
+    manager->UpdateVehicles(0.02f);
+    const size_t bits = gDirtyVehiclesBitset.size();
+    for (int step = 0; step < 3; ++step)
+    {
+        manager->UpdateVehicles(0.02f);
+        EXPECT_TRUE(gDirtyVehicles.empty());
+        EXPECT_FALSE(gDirtyVehiclesBitset.any());
+        EXPECT_EQ(bits, gDirtyVehiclesBitset.size());
+    }
+    PxShape* shape = Shapes(*v1.body->GetActor())[0];
+    PxFilterData data = shape->getQueryFilterData();
+    data.word2 = 0x0007u;
+    shape->setQueryFilterData(data);
+    manager->InvalidateVehicle(1);
+    manager->InvalidateVehicle(1);
+    EXPECT_EQ((std::vector<uint32_t>{1}), gDirtyVehicles);
+    EXPECT_TRUE(gDirtyVehiclesBitset.test(1));
+    manager->UpdateVehicles(0.02f);
+    EXPECT_TRUE(gDirtyVehicles.empty());
+    EXPECT_FALSE(gDirtyVehiclesBitset.any());
+    EXPECT_EQ(bits, gDirtyVehiclesBitset.size());
+    EXPECT_EQ((2u << 16) | 0x0007u, shape->getQueryFilterData().word2);
+    EXPECT_EQ(1u << 16, Shapes(*v0.body->GetActor())[0]->getQueryFilterData().word2);
+}
+
 TEST_F(PhysicsVehicleTest, UpdateWritesTheVehicleNumberIntoEveryShapeAndWheelKeepingTheLowBits)
 {
     MakeVehicle(3);
