@@ -36,20 +36,14 @@ ColorRGBAf AmbientGamma(const ColorRGBAf& colour, float intensity)
     return ColorRGBAf(colour.r * intensity, colour.g * intensity, colour.b * intensity, colour.a * intensity);
 }
 
-// The skybox is read every frame: an object of the material class itself is
-// taken without the class table's derivation test (a cache line the frame
-// touches nowhere else); any other object gets the test, as PPtr's resolve.
+// The skybox is read every frame: a material is answered from its own class
+// ID, without the class table's cache line, which the frame touches nowhere
+// else; any other object gets the table's test.
 Orvel::Material* SkyboxMaterialOf(const RenderSettings& settings)
 {
     PPtr<Object> reference;
     reference.SetInstanceID(settings.GetSkyboxMaterialInstanceID());
-    Object* object = reference;
-    if (object == nullptr)
-        return nullptr;
-    if (object->GetClassID() == Orvel::Material::GetClassIDStatic() ||
-        object->IsDerivedFrom(Orvel::Material::GetClassIDStatic()))
-        return static_cast<Orvel::Material*>(object);
-    return nullptr;
+    return CastObjectByClassTable<Orvel::Material>(reference);
 }
 
 Vector3f SunDirection(const RenderSettings& settings)

@@ -268,11 +268,13 @@ int GetObjectInstanceID(const Object* object);
 /// object as a T, null when it is none: the class table answers for objects of
 /// registered classes without dynamic_cast's name compares (what a look-up made
 /// a few times a frame costs); an object of a class outside the table (a test
-/// double) still gets the cast.
+/// double) still gets the cast. An object of class T itself is answered from
+/// its own class ID, without the table's cache line.
 template<class T>
 T* CastObjectByClassTable(Object* object)
 {
-    if (object != nullptr && object->IsDerivedFrom(T::GetClassIDStatic()))
+    if (object != nullptr &&
+        (object->GetClassID() == T::GetClassIDStatic() || object->IsDerivedFrom(T::GetClassIDStatic())))
         return static_cast<T*>(object);
     return dynamic_cast<T*>(object);
 }
