@@ -190,6 +190,23 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
     SendTransformChangedMessage(data);
 }
 
+namespace
+{
+// The first receiver of a known receivers' mask at or after next, in index,
+// with next moved past it; false when neither the mask nor the list has one
+// left. A known mask has at most kMaxMaskedReceivers bits, so the shift stays
+// in range.
+inline bool NextMaskedReceiver(uint32_t receivers, size_t count, size_t& next, size_t& index)
+{
+    const uint32_t ahead = receivers >> next;
+    if (ahead == 0)
+        return false;
+    index = next + (size_t)__builtin_ctz(ahead);
+    next = index + 1;
+    return index < count;
+}
+}
+
 void Orvel::GameObject::SendTransformChangedMessage(MessageData& data)
 {
     // The usual case in few steps: the receivers' mask known and the
@@ -209,13 +226,8 @@ void Orvel::GameObject::SendTransformChangedMessage(MessageData& data)
             SendTransformChangedMessageFrom(data, next);
             return;
         }
-        // A known mask has at most kMaxMaskedReceivers bits, so the shift stays in range.
-        const uint32_t ahead = (uint32_t)m_TransformChangedReceivers >> next;
-        if (ahead == 0)
-            return;
-        const size_t i = next + (size_t)__builtin_ctz(ahead);
-        next = i + 1;
-        if (i >= m_Component.size())
+        size_t i;
+        if (!NextMaskedReceiver(m_TransformChangedReceivers, m_Component.size(), next, i))
             return;
         const ComponentPair& pair = m_Component[i];
         if (const MessagePtr callback = dispatch.Get(pair.first))
@@ -244,13 +256,8 @@ void Orvel::GameObject::SendTransformChangedMessageFrom(MessageData& data, size_
             SendMessageToComponentsFrom(message, data, next);
             return;
         }
-        // A known mask has at most kMaxMaskedReceivers bits, so the shift stays in range.
-        const uint32_t ahead = receivers >> next;
-        if (ahead == 0)
-            return;
-        const size_t i = next + (size_t)__builtin_ctz(ahead);
-        next = i + 1;
-        if (i >= m_Component.size())
+        size_t i;
+        if (!NextMaskedReceiver(receivers, m_Component.size(), next, i))
             return;
         const ComponentPair& pair = m_Component[i];
         const int classID = pair.first;
