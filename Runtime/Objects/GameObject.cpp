@@ -18,7 +18,6 @@ Orvel::GameObjectManager* gGameObjectManager = nullptr;
 void (*gDestroyedCallback)(Orvel::GameObject*) = nullptr;
 void (*gSetGONameCallback)(Orvel::GameObject*) = nullptr;
 
-
 bool IsTransformClass(ClassIDType classID)
 {
     return classID == ClassTraits_Transform::kClassID || classID == ClassTraits_RectTransform::kClassID;

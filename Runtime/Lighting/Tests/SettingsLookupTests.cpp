@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -7,7 +8,7 @@
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Settings/TimeManager.h"
 
-// The render, quality and player settings' look-ups answer with what their slot holds
+// The render, quality, player and lightmap settings' look-ups answer with what their slot holds
 // now, whatever they answered before: the settings in it, null for an empty
 // slot or one holding another class, and new settings once the old ones are
 // destroyed.
@@ -19,6 +20,7 @@ struct RenderSettingsSlot
     typedef RenderSettings Settings;
     static constexpr int kSlot = ManagerContext::kRenderSettings;
     static Settings* LookUp() { return GetRenderSettingsPtr(); }
+    static Settings& Get() { return GetRenderSettings(); }
 };
 
 struct QualitySettingsSlot
@@ -26,6 +28,7 @@ struct QualitySettingsSlot
     typedef QualitySettings Settings;
     static constexpr int kSlot = ManagerContext::kQualitySettings;
     static Settings* LookUp() { return GetQualitySettingsPtr(); }
+    static Settings& Get() { return GetQualitySettings(); }
 };
 
 struct PlayerSettingsSlot
@@ -33,6 +36,15 @@ struct PlayerSettingsSlot
     typedef PlayerSettings Settings;
     static constexpr int kSlot = ManagerContext::kPlayerSettings;
     static Settings* LookUp() { return GetPlayerSettingsPtr(); }
+    static Settings& Get() { return GetPlayerSettings(); }
+};
+
+struct LightmapSettingsSlot
+{
+    typedef LightmapSettings Settings;
+    static constexpr int kSlot = ManagerContext::kLightmapSettings;
+    static Settings* LookUp() { return GetLightmapSettingsPtr(); }
+    static Settings& Get() { return GetLightmapSettings(); }
 };
 
 template<class Slot>
@@ -53,7 +65,7 @@ protected:
     Object* m_Saved = nullptr;
 };
 
-typedef ::testing::Types<RenderSettingsSlot, QualitySettingsSlot, PlayerSettingsSlot> SettingsSlots;
+typedef ::testing::Types<RenderSettingsSlot, QualitySettingsSlot, PlayerSettingsSlot, LightmapSettingsSlot> SettingsSlots;
 TYPED_TEST_SUITE(SettingsLookupTest, SettingsSlots);
 
 TYPED_TEST(SettingsLookupTest, AnswersWhatTheSlotHoldsNow)
@@ -72,6 +84,7 @@ TYPED_TEST(SettingsLookupTest, AnswersWhatTheSlotHoldsNow)
     SetManagerPtrInContext(slot, first);
     EXPECT_EQ(first, TypeParam::LookUp());
     EXPECT_EQ(first, TypeParam::LookUp());
+    EXPECT_EQ(first, &TypeParam::Get());
 
     SetManagerPtrInContext(slot, other);
     EXPECT_EQ(nullptr, TypeParam::LookUp());
