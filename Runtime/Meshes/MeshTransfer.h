@@ -1,8 +1,9 @@
 #pragma once
 
 // The serialized forms of the structures a mesh stream nests: sub-meshes,
-// blend shapes with their vertices, frames and channels, bind-pose matrices
-// and bone influences. Included by the code that transfers meshes, so that
+// blend shapes with their vertices, frames and channels, and bone influences
+// (the bind-pose matrices take the form script fields hold, from
+// ScriptValueTransfers.h). Included by the code that transfers meshes, so that
 // the mesh headers stay free of serialization.
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "Runtime/Meshes/MeshSupport.h"
 #include "Runtime/Meshes/MeshTopology.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Serialize/TransferFunctions/ScriptValueTransfers.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
 /// "SubMesh", version 2: firstByte, indexCount, topology, firstVertex,
@@ -70,27 +72,6 @@ struct SerializeTraits<BoneInfluence>
     }
 };
 static_assert(sizeof(BoneInfluence) == 32, "BoneInfluence is streamed as it lies in memory");
-
-/// "Matrix4x4f": "e00" ... "e33", row by row; the matrix is column-major in
-/// memory, so each field maps to its element one by one.
-template<>
-struct SerializeTraits<Matrix4x4f>
-{
-    typedef Matrix4x4f value_type;
-    static const char* GetTypeString(const void* = nullptr) { return "Matrix4x4f"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    static constexpr bool AllowTransferOptimization() { return false; }
-    static constexpr size_t MinimumStreamedSize() { return 64; }
-    template<class TransferFunction>
-    static void Transfer(value_type& data, TransferFunction& transfer)
-    {
-        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
-                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column)
-                transfer.Transfer(data.m_Data[row + 4 * column], kNames[row * 4 + column]);
-    }
-};
 
 /// "BlendShapeVertex": vertex, normal and tangent deltas, then the vertex index (40 bytes).
 template<>
