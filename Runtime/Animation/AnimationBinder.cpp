@@ -38,6 +38,13 @@ const int kAnimatedTransformFlag = 1;
 /// Property indices live in 24 bits of the packed target type.
 const int kMaxPackedPropertyIndex = (1 << 24) - 1;
 
+/// Whether the attribute of that length is the name (strcmp's answer).
+template<size_t N>
+bool IsAttributeNamed(const char* attribute, size_t length, const char (&name)[N])
+{
+    return length == N - 1 && std::memcmp(attribute, name, N - 1) == 0;
+}
+
 RuntimeStatic<AnimationBinder> gAnimationBinder(kMemAnimation, true, "AnimationBinder");
 
 void SetTemporaryFlagRecursive(Transform& transform, int flags)
@@ -218,13 +225,16 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* target, const char
         int type = kUnbound;
         int kind = 0;
         const char* field = attribute;
-        if (std::strcmp(attribute, "m_LocalPosition") == 0)
+        // By length, then one compare of that many bytes: the library's comparisons with the literals took
+        // from 27 to 44 instructions each, by where the literals happened to lie against the ends of pages.
+        const size_t length = std::strlen(attribute);
+        if (IsAttributeNamed(attribute, length, "m_LocalPosition"))
             type = kBindTransformPosition, kind = 0;
-        else if (std::strcmp(attribute, "m_LocalScale") == 0)
+        else if (IsAttributeNamed(attribute, length, "m_LocalScale"))
             type = kBindTransformScale, kind = 1;
-        else if (std::strcmp(attribute, "m_LocalRotation") == 0)
+        else if (IsAttributeNamed(attribute, length, "m_LocalRotation"))
             type = kBindTransformRotation, kind = 2;
-        else if (std::strcmp(attribute, "m_LocalEuler") == 0)
+        else if (IsAttributeNamed(attribute, length, "m_LocalEuler"))
             type = kBindTransformEuler, kind = 3, field = "m_LocalRotation";
         if (type != kUnbound)
         {

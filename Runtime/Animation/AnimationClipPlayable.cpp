@@ -271,10 +271,13 @@ void AnimationClipPlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
     if (loopPose)
         ValueArrayLoop(starts, stops, state.m_Values, normalizedTime, state.m_ValuesMask);
 
-    // 10.
-    DestroyValueArray(references, temporary);
-    DestroyValueArray(stops, temporary);
-    DestroyValueArray(starts, temporary);
+    // 10. (The three are made together.)
+    if (starts != nullptr)
+    {
+        DestroyValueArray(references, temporary);
+        DestroyValueArray(stops, temporary);
+        DestroyValueArray(starts, temporary);
+    }
     if (clipOutput != &stackOutput)
         DestroyClipOutput(clipOutput, temporary);
 }

@@ -571,7 +571,10 @@ public:
     /// What the pass steps count this Animator's work as, in units of a small generic rig: one, one more per
     /// eight animated values, more for a humanoid's retargeting and IK. Kept while no data set is built or
     /// torn down (the set-up epoch): it decides only where a step runs, never what it computes.
-    int GetStepWork();
+    int GetStepWork()
+    {
+        return m_StepWorkEpoch == GetSetUpEpoch() ? m_StepWork : EstimateStepWork();
+    }
     /// Whether the last evaluation replayed the plan kept for the graph instead of walking its nodes.
     bool EvaluatedFromPlan() const { return m_EvaluationPlanSteps != 0 && m_EvaluationPlanRoot != nullptr; }
     /// Test support: how many times this Animator looked for a plan of its graph (a kept plan adds none).
@@ -776,6 +779,15 @@ private:
     static CulledJobRecord* CulledJobRecordsFor(const DirectorJob* jobs, size_t count);
     /// The first job from begin whose record does not hold, or count.
     static size_t SkipCulledJobs(const DirectorJob* jobs, const CulledJobRecord* records, size_t begin, size_t count);
+    /// SkipCulledJobs from begin (below count), without the call while begin's record is not of its job's
+    /// Animator (one never found culled): the loop would stop at begin.
+    static size_t SkipCulledJobsFrom(const DirectorJob* jobs, const CulledJobRecord* records, size_t begin,
+                                     size_t count)
+    {
+        return records[begin].player != jobs[begin].player ? begin : SkipCulledJobs(jobs, records, begin, count);
+    }
+    /// GetStepWork's estimate made and kept at the set-up epoch now.
+    int EstimateStepWork();
     /// Whether a set-up Animator that a pass found enabled, with its speed in the input and its playable
     /// bound, is skipped by both passes: invisible, skipping all and past its avatar memory's first
     /// evaluation (known from the mark of this set-up epoch, or the flag).

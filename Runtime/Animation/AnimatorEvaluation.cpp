@@ -406,11 +406,9 @@ void Animator::SetScheduleOneGroupPerAnimator(bool perAnimator)
     gAnimatorOneGroupPerAnimator = perAnimator;
 }
 
-int Animator::GetStepWork()
+int Animator::EstimateStepWork()
 {
     const uint32_t epoch = GetSetUpEpoch();
-    if (m_StepWorkEpoch == epoch)
-        return m_StepWork;
     int work = 1;
     const kinetra::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
     if (output != nullptr && output->m_Values != nullptr)
@@ -603,7 +601,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         {
             // Culled Animators whose records still hold are skipped without loading them (a stale job
             // would be skipped too).
-            if (culled != nullptr && (i = SkipCulledJobs(jobs, culled, i, jobCount)) == jobCount)
+            if (culled != nullptr && (i = SkipCulledJobsFrom(jobs, culled, i, jobCount)) == jobCount)
                 break;
             // (Read per job: a CreateObject or SetPlayable of an earlier job moves them.)
             const CullingKey key = GetCullingKey();
@@ -731,7 +729,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     const uint32_t visibleEpoch = GetSetUpEpoch();
     for (size_t i = 0; i < jobCount; ++i)
     {
-        if (culled != nullptr && (i = SkipCulledJobs(jobs, culled, i, jobCount)) == jobCount)
+        if (culled != nullptr && (i = SkipCulledJobsFrom(jobs, culled, i, jobCount)) == jobCount)
             break;
         const CullingKey key = GetCullingKey();
         const DirectorJob job = jobs[i];
@@ -845,13 +843,14 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic =
             animator->m_BindingsDataSet.m_GenericBindingConstant;
         const kinetra::animation::AvatarOutput* output = animator->m_AvatarDataSet.m_AvatarOutput;
-        if (output->m_Values != nullptr)
+        // (Without bindings of a kind its writer has nothing to do.)
+        if (output->m_Values != nullptr && generic->genericBindingsCount != 0)
             OrvelEngine::Animation::SetGenericFloatPropertyValues(*generic, *output->m_Values);
         if (!animator->IsInitialized())
             continue;
         generic = animator->m_BindingsDataSet.m_GenericBindingConstant;
         output = animator->m_AvatarDataSet.m_AvatarOutput;
-        if (output->m_Values != nullptr)
+        if (output->m_Values != nullptr && generic->genericPPtrBindingsCount != 0)
             OrvelEngine::Animation::SetGenericPPtrPropertyValues(*generic, *output->m_Values);
         if (!animator->IsInitialized())
             continue;
@@ -867,7 +866,8 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
                     *root, animator->m_AvatarDataSet.m_AvatarBindingConstant);
         }
         const float delta = deltaOf(*animator);
-        animator->Record(delta);
+        if (animator->m_RecorderMode == kRecorderRecord)
+            animator->Record(delta);
         if (delta != 0.0f && animator->m_AvatarDataSet.m_AvatarMemory != nullptr)
         {
             animator->m_AvatarDataSet.m_AvatarMemory->m_FirstEval = false;

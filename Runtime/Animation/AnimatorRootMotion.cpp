@@ -157,6 +157,8 @@ void Animator::ApplyOnAnimatorMove()
             gameObject->SendMessageAny(kAnimatorMove, data);
             taken = true;
         }
+        // (FireBehaviours calls nothing without a controller playable holding behaviours.)
+        if (m_BoundPlayable != nullptr && AnimatorControllerPlayable::GetPlayablesWithBehaviours() != 0)
         {
             const bool previous = GetDisableImmediateDestruction();
             SetDisableImmediateDestruction(true);

@@ -280,6 +280,17 @@ void Animator::SetupPlayableConstant()
         m_AvatarDataSet.m_AvatarInput != nullptr && m_AvatarDataSet.m_AvatarInput->m_LayersAffectMassCenter;
 }
 
+namespace
+{
+/// Whether two masks have the same number of entries of each kind.
+bool AnimatorMaskHasCounts(const kinetra::ValueArrayMask& mask, const kinetra::ValueArrayMask& counts)
+{
+    return mask.m_BoolCount == counts.m_BoolCount && mask.m_IntCount == counts.m_IntCount &&
+           mask.m_FloatCount == counts.m_FloatCount && mask.m_PositionCount == counts.m_PositionCount &&
+           mask.m_QuaternionCount == counts.m_QuaternionCount && mask.m_ScaleCount == counts.m_ScaleCount;
+}
+}
+
 void Animator::SetLayerParametersMask()
 {
     if (m_ControllerPlayable == nullptr || m_ControllerPlayable->GetInputCount() == 0)
@@ -294,11 +305,19 @@ void Animator::SetLayerParametersMask()
         return;
     const bool* rootMotion = generic->controllerBindingConstant->m_LayerRootMotionMask;
     const kinetra::animation::AnimationSet& set = *setBindings->animationSet;
+    // The layers' masks are made with the set and never change. One that lets every value of the evaluation
+    // through leaves the layer's values as they are: the layer takes none, as a layer without a mask, and
+    // skips the mask's pass over the values in every evaluation.
+    const kinetra::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    const kinetra::ValueArrayMask* values = output != nullptr ? output->m_ValuesMask : nullptr;
     for (uint32_t i = 0; i < mixer->GetInputCount() && i < set.m_LayerCount; ++i)
     {
         LayerParameters& parameters = mixer->GetParameters(i);
         parameters.m_RootMotion = rootMotion != nullptr ? rootMotion[i] : false;
-        parameters.m_ValueMask = set.m_LayerValuesMask != nullptr ? set.m_LayerValuesMask[i] : nullptr;
+        const kinetra::ValueArrayMask* mask = set.m_LayerValuesMask != nullptr ? set.m_LayerValuesMask[i] : nullptr;
+        const bool letsEveryValueThrough = mask != nullptr && values != nullptr && AnimatorMaskHasCounts(*mask, *values) &&
+                                           kinetra::ValueMaskAllSet(*mask);
+        parameters.m_ValueMask = letsEveryValueThrough ? nullptr : mask;
     }
 }
 

@@ -203,6 +203,49 @@ TEST_F(AnimationBinderTest, TransformFieldsBindByNameAndComponentsThroughTheType
     EXPECT_EQ(nullptr, untouched.targetObject);
 }
 
+TEST_F(AnimationBinderTest, AWholeTransformFieldBindsByItsExactNameOnly)
+{
+    Orvel::GameObject& root = NewGameObject("Root");
+    Transform& rootT = root.GetComponentTransform();
+    const int kNotWhole = -1;
+    const struct
+    {
+        const char* attribute;
+        int type;
+    } cases[] = {
+        {"m_LocalPosition", kBindTransformPosition},
+        {"m_LocalRotation", kBindTransformRotation},
+        {"m_LocalScale", kBindTransformScale},
+        {"m_LocalEuler", kBindTransformEuler},
+        {"m_LocalPositio", kNotWhole},
+        {"m_LocalPositionX", kNotWhole},
+        {"m_LocalScal", kNotWhole},
+        {"m_LocalScales", kNotWhole},
+        {"m_LocalEulerAngles", kNotWhole},
+        {"m_LocalEule", kNotWhole},
+        {"M_LocalRotation", kNotWhole},
+        {"m_localRotation", kNotWhole},
+        {"m_LocalRotation.w", kNotWhole},
+        {"m_Local", kNotWhole},
+        {"", kNotWhole},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        BoundCurveDeprecated bound;
+        const bool found = Bind(rootT, "", 4, c.attribute, bound);
+        if (c.type == kNotWhole)
+        {
+            EXPECT_TRUE(!found || (bound.targetType != kBindTransformPosition && bound.targetType != kBindTransformRotation &&
+                                    bound.targetType != kBindTransformScale && bound.targetType != kBindTransformEuler));
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ((uint32_t)c.type, bound.targetType);
+        EXPECT_EQ(&rootT, bound.targetObject);
+    }
+}
+
 TEST_F(AnimationBinderTest, GameObjectActiveAndBoolTargets)
 {
     Orvel::GameObject& root = NewGameObject("Root");

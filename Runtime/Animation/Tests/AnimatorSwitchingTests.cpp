@@ -949,3 +949,63 @@ TEST_F(AnimatorSwitching, ControllerPlayablesHoldingBehavioursAreCountedWhileThe
     GetDirectorManager().ExecuteStage(kStageRenderImage);
     EXPECT_EQ(before, AnimatorControllerPlayable::GetPlayablesWithBehaviours());
 }
+
+// A single layer's skeleton mask leaves out what it does not name, whether
+// the mask lets every animated value through (the layer then takes none) or
+// not, with and without a plan.
+TEST_F(AnimatorEvaluationPlans, ASingleLayersSkeletonMaskLeavesOutTheBonesItDoesNotLetThrough)
+{
+    using kinetra::skeleton::SkeletonMaskElement;
+    const auto element = [](const char* path, float weight) {
+        SkeletonMaskElement e;
+        e.m_PathHash = kinetra::processCRC32(path);
+        e.m_Weight = weight;
+        return e;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<SkeletonMaskElement> mask;
+        bool armTurns;
+    };
+    const Case cases[] = {
+        {"no mask", {}, true},
+        {"a mask naming the only animated bone lets every value through", {element("Shoulder/Arm", 1.0f)}, true},
+        {"a mask naming it and another bone", {element("Shoulder", 1.0f), element("Shoulder/Arm", 1.0f)}, true},
+        {"a mask naming another bone only", {element("Shoulder", 1.0f)}, false},
+        {"a mask naming the bone at weight 0", {element("Shoulder/Arm", 0.0f)}, false},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool keepPlans : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (keepPlans ? ", planned" : ", walked"));
+            Animator::SetKeepEvaluationPlans(keepPlans);
+            AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+            AnimatorRigFixture::FillController(*controller, {&Clip("Arm", "Shoulder/Arm", 45.0f)}, "Lift");
+            if (!c.mask.empty())
+                controller->GetAsset()->m_LayerArray[0]->m_SkeletonMask = kinetra::skeleton::CreateSkeletonMask(
+                    (uint32_t)c.mask.size(), c.mask.data(), controller->GetAllocator());
+            controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+            Orvel::GameObject& rig = Rig();
+            const Quaternionf rest = ArmOf(rig).GetLocalRotation();
+            Animator& animator = AddAnimator(rig, controller);
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+                GetDirectorManager().OnAdvanceTime();
+                Frame();
+                const Quaternionf arm = ArmOf(rig).GetLocalRotation();
+                EXPECT_EQ(!c.armTurns, std::memcmp(&rest, &arm, sizeof(Quaternionf)) == 0) << frame;
+                EXPECT_EQ(keepPlans, animator.EvaluatedFromPlan()) << frame;
+            }
+            if (c.armTurns)
+            {
+                // Turned as far as the clip's time: 45 degrees a second.
+                const float half = 0.5f * 45.0f * 0.3f * 3.14159265f / 180.0f;
+                EXPECT_NEAR(std::sin(half), ArmOf(rig).GetLocalRotation().z, 1e-4f);
+            }
+            DestroyObjectHighLevel(&rig);
+        }
+    }
+}

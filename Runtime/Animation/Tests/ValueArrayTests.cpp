@@ -323,6 +323,43 @@ TEST(KinetraValueArray, MaskOperationsCombineEntryByEntry)
     EXPECT_EQ(0u, w->m_BoolCount);
 }
 
+TEST(KinetraValueArray, AMaskIsAllSetOnlyWhileEveryEntryOfEveryKindIsSet)
+{
+    test::CountingAllocator alloc;
+    const uint32_t types[] = {kValueFloat,    kValueFloat,      kValueInt,        kValueBool, kValueBool,
+                              kValuePosition, kValueQuaternion, kValueQuaternion, kValueScale};
+    ValueArrayConstant* constant = CreateValueArrayConstant(types, 9, alloc);
+    ValueArrayMask* mask = CreateValueArrayMask(constant, alloc);
+    SetValueMask(mask, true);
+    EXPECT_TRUE(ValueMaskAllSet(*mask));
+    const struct
+    {
+        const char* kind;
+        uint32_t count;
+        OffsetPtr<bool>& entries;
+    } kinds[] = {{"bool", mask->m_BoolCount, mask->m_BoolValues},
+                 {"int", mask->m_IntCount, mask->m_IntValues},
+                 {"float", mask->m_FloatCount, mask->m_FloatValues},
+                 {"position", mask->m_PositionCount, mask->m_PositionValues},
+                 {"quaternion", mask->m_QuaternionCount, mask->m_QuaternionValues},
+                 {"scale", mask->m_ScaleCount, mask->m_ScaleValues}};
+    for (const auto& kind : kinds)
+    {
+        for (uint32_t i = 0; i < kind.count; ++i)
+        {
+            kind.entries[i] = false;
+            EXPECT_FALSE(ValueMaskAllSet(*mask)) << kind.kind << " " << i;
+            kind.entries[i] = true;
+            EXPECT_TRUE(ValueMaskAllSet(*mask)) << kind.kind << " " << i;
+        }
+    }
+    SetValueMask(mask, false);
+    EXPECT_FALSE(ValueMaskAllSet(*mask));
+    EXPECT_TRUE(ValueMaskAllSet(ValueArrayMask())) << "a mask without entries";
+    DestroyValueArrayMask(mask, alloc);
+    DestroyValueArrayConstant(constant, alloc);
+}
+
 TEST(KinetraValueArray, InvertAndCopyInOneWalkIsTheInversionThenTheMaskedCopy)
 {
     // Several values of each kind, with masks of every pattern; the last case's mask is made for more values of

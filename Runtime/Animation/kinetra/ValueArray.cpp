@@ -288,6 +288,27 @@ void InvertSelections(uint32_t count, OffsetPtr<bool>& selections)
 }
 }
 
+bool ValueMaskAllSet(const ValueArrayMask& mask)
+{
+    const uint32_t counts[kStoreCount] = {mask.m_BoolCount,     mask.m_IntCount,        mask.m_FloatCount,
+                                          mask.m_PositionCount, mask.m_QuaternionCount, mask.m_ScaleCount};
+    const OffsetPtr<bool>* entries[kStoreCount] = {&mask.m_BoolValues,     &mask.m_IntValues,
+                                                   &mask.m_FloatValues,    &mask.m_PositionValues,
+                                                   &mask.m_QuaternionValues, &mask.m_ScaleValues};
+    for (int kind = 0; kind < kStoreCount; ++kind)
+    {
+        if (counts[kind] == 0)
+            continue;
+        const bool* set = entries[kind]->Get();
+        for (uint32_t i = 0; i < counts[kind]; ++i)
+        {
+            if (!set[i])
+                return false;
+        }
+    }
+    return true;
+}
+
 void InvertValueMask(ValueArrayMask* mask)
 {
     ForEachSlot(*mask, [&](int, uint32_t& count, OffsetPtr<bool>& data) { InvertSelections(count, data); });

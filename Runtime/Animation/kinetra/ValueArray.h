@@ -149,6 +149,8 @@ void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
+/// Whether every entry of every kind is set (a mask without entries is).
+bool ValueMaskAllSet(const ValueArrayMask& mask);
 void SetValueWeight(ValueArrayWeight* weight, float value);
 
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination);
