@@ -58,14 +58,21 @@ inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
 /// Always inlined: out of line, the caller stores the four components one by
 /// one and the callee reloads them as one vector (a stalled load), and the
 /// result comes back through the stack in halves, on every Euler-angle write.
-/// A squared length of exactly 1 (most turns about one axis) gives q itself,
-/// which is what the division by a length of 1 gives, bit for bit, without
-/// the wait for the root and the division behind the turn's sine and cosine.
+/// The rounded root of a squared length of exactly 1 (most turns about one
+/// axis) or of the float just above it is 1, so q itself is what the division
+/// gives, bit for bit, without the wait for the root and the division behind
+/// the turn's sine and cosine. The rounded root of either of the two floats
+/// below 1 is the float just below 1: the root is skipped for them.
 __attribute__((always_inline)) inline Quaternionf NormalizeSafe(const Quaternionf& q)
 {
+    const float kJustAboveOne = 1.00000012f;     // 1 + 2^-23
+    const float kJustBelowOne = 0.99999994f;     // 1 - 2^-24
+    const float kTwoFloatsBelowOne = 0.99999988f; // 1 - 2^-23
     const float squared = Dot(q, q);
-    if (squared == 1.0f)
+    if (squared == 1.0f || squared == kJustAboveOne)
         return q;
+    if (squared == kJustBelowOne || squared == kTwoFloatsBelowOne)
+        return q / kJustBelowOne;
     const float length = Sqrt(squared);
     return length < Vector3f::epsilon ? Quaternionf::identity() : q / length;
 }
