@@ -197,6 +197,44 @@ TEST(Quaternion, NormalizeSafeIsTheDivisionByTheLengthBitForBit)
     EXPECT_GT(nextToOne[2], 100000) << "most turns about one axis have a squared length of exactly 1";
 }
 
+TEST(Quaternion, TheNormalisedEulerConversionIsTheConversionNormalisedBitForBit)
+{
+    // Turns about one axis in every order (the short path), about two and
+    // three, zeros of either sign, tiny and huge angles, NaN and infinity, and
+    // an order outside the table.
+    std::vector<Vector3f> inputs;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float a : {1e-45f, -1e-40f, 1e-20f, 3e-8f, 0.5f, -2.0f, 3.1415927f, 100.0f, -1e6f, 3e38f, nan, inf, -inf})
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            Vector3f e(0.0f, -0.0f, 0.0f);
+            e[axis] = a;
+            inputs.push_back(e);
+            inputs.push_back(Vector3f(a, 0.25f * a, -0.0f));
+            inputs.push_back(Vector3f(a, -0.5f, 2.0f));
+        }
+    for (float a = -7.0f; a < 7.0f; a += 0.00731f)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            Vector3f e(0.0f, 0.0f, 0.0f);
+            e[axis] = a;
+            inputs.push_back(e);
+        }
+    inputs.push_back(Vector3f(0.0f, 0.0f, 0.0f));
+    inputs.push_back(Vector3f(-0.0f, -0.0f, -0.0f));
+    for (int order = 0; order <= 6; ++order)
+        for (const Vector3f& e : inputs)
+        {
+            const Quaternionf expected = NormalizeSafe(EulerToQuaternion(e, (math::RotationOrder)order));
+            const Quaternionf actual = EulerToQuaternionNormalizedSafe(e, (math::RotationOrder)order);
+            uint32_t a[4], b[4];
+            std::memcpy(a, &expected, sizeof(a));
+            std::memcpy(b, &actual, sizeof(b));
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ(a[i], b[i]) << e.x << " " << e.y << " " << e.z << " order " << order << " component " << i;
+        }
+}
+
 TEST(Quaternion, QuaternionToEulerRoundTripsEveryOrder)
 {
     const Vector3f inputs[] = {Vector3f(0.3f, 0.5f, 0.7f), Vector3f(-0.4f, 1.0f, 2.5f), Vector3f(3.0f, -0.2f, -1.2f)};
