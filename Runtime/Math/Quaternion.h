@@ -58,16 +58,28 @@ inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
 /// Always inlined: out of line, the caller stores the four components one by
 /// one and the callee reloads them as one vector (a stalled load), and the
 /// result comes back through the stack in halves, on every Euler-angle write.
-/// A squared length of exactly 1 (most turns about one axis) gives q itself,
-/// which is what the division by a length of 1 gives, bit for bit, without
-/// the wait for the root and the division behind the turn's sine and cosine.
-__attribute__((always_inline)) inline Quaternionf NormalizeSafe(const Quaternionf& q)
+/// The rounded root of a squared length of exactly 1 (most turns about one
+/// axis) or of the float just above it is 1, so q itself is what the division
+/// gives, bit for bit, without the wait for the root and the division behind
+/// the turn's sine and cosine. The rounded root of either of the two floats
+/// below 1 is the float just below 1: the root is skipped for them.
+/// NormalizeSafeOfSquared takes the squared length, Dot(q, q), from a caller
+/// that has it in fewer steps.
+__attribute__((always_inline)) inline Quaternionf NormalizeSafeOfSquared(const Quaternionf& q, float squared)
 {
-    const float squared = Dot(q, q);
-    if (squared == 1.0f)
+    const float kJustAboveOne = 1.00000012f;     // 1 + 2^-23
+    const float kJustBelowOne = 0.99999994f;     // 1 - 2^-24
+    const float kTwoFloatsBelowOne = 0.99999988f; // 1 - 2^-23
+    if (squared == 1.0f || squared == kJustAboveOne)
         return q;
+    if (squared == kJustBelowOne || squared == kTwoFloatsBelowOne)
+        return q / kJustBelowOne;
     const float length = Sqrt(squared);
     return length < Vector3f::epsilon ? Quaternionf::identity() : q / length;
+}
+__attribute__((always_inline)) inline Quaternionf NormalizeSafe(const Quaternionf& q)
+{
+    return NormalizeSafeOfSquared(q, Dot(q, q));
 }
 /// x, y, z negated, w kept: the inverse of a unit quaternion.
 inline Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
@@ -140,6 +152,34 @@ __attribute__((always_inline)) inline Quaternionf EulerToQuaternion(const Vector
         case math::kOrderZYX: return (qX * qY) * qZ;
         default: return Quaternionf(); // not a rotation order: the identity
     }
+}
+
+/// NormalizeSafe(EulerToQuaternion(euler, order)), bit for bit. A turn about
+/// one axis takes its squared length as s² + c²: in Dot's sum the other two
+/// components' squares are +0 and add nothing to s² (never -0), so it is the
+/// same float, and the compare behind it waits for two steps after the sine
+/// and cosine instead of four.
+__attribute__((always_inline)) inline Quaternionf EulerToQuaternionNormalizedSafe(const Vector3f& euler,
+                                                                                  math::RotationOrder order)
+{
+    const Vector3f half = euler * 0.5f;
+    const bool turnsX = half.x != 0.0f, turnsY = half.y != 0.0f, turnsZ = half.z != 0.0f;
+    if (int(turnsX) + int(turnsY) + int(turnsZ) == 1 && (unsigned)order <= (unsigned)math::kOrderZYX)
+    {
+        const float angle = turnsX ? half.x : (turnsY ? half.y : half.z);
+        if (std::isfinite(angle))
+        {
+            float s, c;
+            ::sincosf(angle, &s, &c);
+            const float squared = s * s + c * c;
+            if (turnsX)
+                return NormalizeSafeOfSquared(Quaternionf(s, 0.0f, 0.0f, c), squared);
+            if (turnsY)
+                return NormalizeSafeOfSquared(Quaternionf(0.0f, s, 0.0f, c), squared);
+            return NormalizeSafeOfSquared(Quaternionf(0.0f, 0.0f, s, c), squared);
+        }
+    }
+    return NormalizeSafe(EulerToQuaternion(euler, order));
 }
 
 /// Euler angles in [0, 2π) for the given order, with the pole handling of gimbal lock.

@@ -231,7 +231,7 @@ void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotatio
 
 void Transform::SetLocalEulerAngles(const Vector3f& degrees, math::RotationOrder order)
 {
-    StoreLocalRotation(NormalizeSafe(EulerToQuaternion(degrees * kDegreesToRadians, order)));
+    StoreLocalRotation(EulerToQuaternionNormalizedSafe(degrees * kDegreesToRadians, order));
 }
 
 Vector3f Transform::GetLocalEulerAngles(math::RotationOrder order) const

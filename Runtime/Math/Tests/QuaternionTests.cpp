@@ -149,19 +149,40 @@ TEST(Quaternion, NormalizeSafeIsTheDivisionByTheLengthBitForBit)
         inputs.push_back(EulerToQuaternion(Vector3f(0.0f, angle, 0.0f), math::kOrderZXY));
         inputs.push_back(EulerToQuaternion(Vector3f(angle, 0.3f * angle, -0.7f * angle), math::kOrderXYZ));
     }
+    // The writes of Euler angles in degrees about each axis alone, densely:
+    // their squared lengths come out at 1 and at the floats next to it.
+    for (int axis = 0; axis < 3; ++axis)
+        for (int step = -20000; step < 80000; ++step)
+        {
+            Vector3f degrees(0.0f, 0.0f, 0.0f);
+            degrees[axis] = 0.0045f * (float)step;
+            inputs.push_back(EulerToQuaternion(degrees * 0.017453294f, math::kOrderZXY));
+        }
+    // The squared lengths two floats either side of 1 and at 1 itself.
+    for (float w : {0.99999994f, 0.9999999f, 1.0f, 1.0000001f, 1.0000002f})
+        for (float squared = w * w, x = 0.0f; x < 1e-3f; x += 1e-5f)
+            inputs.push_back(Quaternionf(x, 0.0f, 0.0f, Sqrt(squared - x * x)));
     inputs.push_back(Quaternionf(0.0f, 2.0f, 0.0f, 0.0f));
     inputs.push_back(Quaternionf(1.0f, 1.0f, 1.0f, 1.0f));
     inputs.push_back(Quaternionf(1e-40f, 0.0f, 0.0f, 1.0f));
     inputs.push_back(Quaternionf(-0.0f, 0.0f, -0.0f, 1.0f));
     inputs.push_back(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
     inputs.push_back(Quaternionf(1e-6f, 0.0f, 0.0f, 0.0f));
-    int lengthOne = 0;
+    // How many of the inputs have each squared length from two floats below 1
+    // to two above it.
+    int nextToOne[5] = {};
     for (const Quaternionf& q : inputs)
     {
         const float length = Magnitude(q);
         const Quaternionf expected = length < Vector3f::epsilon ? Quaternionf::identity() : q / length;
         const Quaternionf actual = NormalizeSafe(q);
-        lengthOne += Dot(q, q) == 1.0f;
+        uint32_t squaredBits, oneBits;
+        const float squared = Dot(q, q), one = 1.0f;
+        std::memcpy(&squaredBits, &squared, 4);
+        std::memcpy(&oneBits, &one, 4);
+        const int64_t offset = (int64_t)squaredBits - (int64_t)oneBits;
+        if (offset >= -2 && offset <= 2)
+            ++nextToOne[offset + 2];
         for (int i = 0; i < 4; ++i)
         {
             uint32_t a, b;
@@ -170,7 +191,48 @@ TEST(Quaternion, NormalizeSafeIsTheDivisionByTheLengthBitForBit)
             EXPECT_EQ(a, b) << q.x << " " << q.y << " " << q.z << " " << q.w << " component " << i;
         }
     }
-    EXPECT_GT(lengthOne, 100) << "the sweep holds quaternions of a squared length of exactly 1";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GT(nextToOne[i], 10) << "the sweep holds quaternions of a squared length " << i - 2
+                                    << " floats from 1";
+    EXPECT_GT(nextToOne[2], 100000) << "most turns about one axis have a squared length of exactly 1";
+}
+
+TEST(Quaternion, TheNormalisedEulerConversionIsTheConversionNormalisedBitForBit)
+{
+    // Turns about one axis in every order (the short path), about two and
+    // three, zeros of either sign, tiny and huge angles, NaN and infinity, and
+    // an order outside the table.
+    std::vector<Vector3f> inputs;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float a : {1e-45f, -1e-40f, 1e-20f, 3e-8f, 0.5f, -2.0f, 3.1415927f, 100.0f, -1e6f, 3e38f, nan, inf, -inf})
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            Vector3f e(0.0f, -0.0f, 0.0f);
+            e[axis] = a;
+            inputs.push_back(e);
+            inputs.push_back(Vector3f(a, 0.25f * a, -0.0f));
+            inputs.push_back(Vector3f(a, -0.5f, 2.0f));
+        }
+    for (float a = -7.0f; a < 7.0f; a += 0.00731f)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            Vector3f e(0.0f, 0.0f, 0.0f);
+            e[axis] = a;
+            inputs.push_back(e);
+        }
+    inputs.push_back(Vector3f(0.0f, 0.0f, 0.0f));
+    inputs.push_back(Vector3f(-0.0f, -0.0f, -0.0f));
+    for (int order = 0; order <= 6; ++order)
+        for (const Vector3f& e : inputs)
+        {
+            const Quaternionf expected = NormalizeSafe(EulerToQuaternion(e, (math::RotationOrder)order));
+            const Quaternionf actual = EulerToQuaternionNormalizedSafe(e, (math::RotationOrder)order);
+            uint32_t a[4], b[4];
+            std::memcpy(a, &expected, sizeof(a));
+            std::memcpy(b, &actual, sizeof(b));
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ(a[i], b[i]) << e.x << " " << e.y << " " << e.z << " order " << order << " component " << i;
+        }
 }
 
 TEST(Quaternion, QuaternionToEulerRoundTripsEveryOrder)

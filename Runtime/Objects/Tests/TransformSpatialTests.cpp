@@ -117,7 +117,8 @@ TEST_F(TransformTest, AnEulerAngleWriteStoresItsOwnConversionWhateverWasWrittenB
         {30.0f, 45.0f, -60.0f, 5},   {0.0f, nanA, 0.0f, 4},        {0.0f, nanB, 0.0f, 4},
         {0.0f, nanA, 0.0f, 4},       {0.0f, 77.0f, 0.0f, 7},       {0.0f, 77.0f, 0.0f, -1},
         {0.0f, 77.0f, 0.0f, 4},      {0.0f, 77.0f, 0.0f, 7},       {359.99f, 0.0f, 0.0f, 4},
-        {359.99f, 0.0f, 0.0f, 4},    {0.0f, 0.0f, 0.0f, 0},
+        {359.99f, 0.0f, 0.0f, 4},    {0.0f, 0.0f, 0.0f, 0},        {1e-40f, 45.0f, 0.0f, 4},
+        {3e-39f, 1e-30f, -7e-45f, 0}, {30.0f, -2e-38f, 1e-37f, 3}, {0.0f, 1.0842022e-19f, -60.0f, 5},
     };
     Transform* transforms[3] = {&NewTransform("A"), &NewTransform("B"), &NewTransform("C")};
     for (size_t i = 0; i < sizeof(writes) / sizeof(writes[0]); ++i)
@@ -154,6 +155,16 @@ TEST_F(TransformTest, ATurnAboutOneAxisStoresTheNormalisedConversionBitForBitOve
     // each against the normalised conversion of its degrees, bit for bit.
     std::vector<float> angles = {1e-45f, 1e-38f, 1e-20f, 1e-7f, 0.5f, 90.0f, 180.0f, 270.0f, 360.0f,
                                  720.0f, 1e5f, 123456.7f, 1e10f, 1e30f, 3.4e38f};
+    // From the smallest subnormal up past the floats whose radians or half
+    // radians stop being normal, powers of two and the floats either side.
+    for (int exponent = -149; exponent <= -90; ++exponent)
+    {
+        const float power = std::ldexp(1.0f, exponent);
+        angles.push_back(power);
+        angles.push_back(std::nextafter(power, 0.0f));
+        angles.push_back(std::nextafter(power, 1.0f));
+        angles.push_back(power * 1.37f);
+    }
     for (float a = 0.013f; a < 1500.0f; a = a * 1.0137f + 0.29f)
         angles.push_back(a);
     Transform& t = NewTransform("T");
