@@ -91,6 +91,36 @@ float AngularDistance(const Quaternionf& a, const Quaternionf& b);
 /// result = q1·q2·q3.
 void CreateQuaternionFromAxisQuaternions(const Quaternionf& q1, const Quaternionf& q2, const Quaternionf& q3, Quaternionf& result);
 
+/// A turn about one axis alone (the usual spin), from the half angles: every
+/// term of EulerToQuaternion's products that holds one of the other axes'
+/// factors (sine ±0, cosine 1) adds a zero to a non-zero value or to +0, so in
+/// every order the table comes to that axis's own quaternion with +0 in the
+/// other two vector components, which turn receives. Its squared length is
+/// s² + c², the same float as Dot's sum (the other two squares are +0 and add
+/// nothing to s², never -0), known two steps after the sine and cosine instead
+/// of four. False, with neither written, for turns about none or several axes,
+/// an angle that is not finite and an order outside the table.
+__attribute__((always_inline)) inline bool EulerTurnAboutOneAxis(const Vector3f& half, math::RotationOrder order,
+                                                                 Quaternionf& turn, float& squared)
+{
+    const bool turnsX = half.x != 0.0f, turnsY = half.y != 0.0f, turnsZ = half.z != 0.0f;
+    if (int(turnsX) + int(turnsY) + int(turnsZ) != 1 || (unsigned)order > (unsigned)math::kOrderZYX)
+        return false;
+    const float angle = turnsX ? half.x : (turnsY ? half.y : half.z);
+    if (!std::isfinite(angle))
+        return false;
+    float s, c;
+    ::sincosf(angle, &s, &c);
+    squared = s * s + c * c;
+    if (turnsX)
+        turn = Quaternionf(s, 0.0f, 0.0f, c);
+    else if (turnsY)
+        turn = Quaternionf(0.0f, s, 0.0f, c);
+    else
+        turn = Quaternionf(0.0f, 0.0f, s, c);
+    return true;
+}
+
 /// Euler angles (radians) applied in the given order. An order outside 0..5 gives the identity.
 /// Always inlined: the link-time optimiser would otherwise keep it out of line
 /// in the Euler-angle setter, and the Release player's frame at 10,000
@@ -111,27 +141,10 @@ __attribute__((always_inline)) inline Quaternionf EulerToQuaternion(const Vector
         }
         ::sincosf(angle, &s, &c);
     };
-    // A turn about one axis alone (the usual spin): every term of the products
-    // below that holds one of the other axes' factors (sine ±0, cosine 1) adds
-    // a zero to a non-zero value or to +0, so in every order the table comes to
-    // that axis's own quaternion with +0 in the other two vector components.
-    // The products are skipped for it; an angle that is not finite takes the
-    // table, as does an order outside it.
-    const bool turnsX = half.x != 0.0f, turnsY = half.y != 0.0f, turnsZ = half.z != 0.0f;
-    if (int(turnsX) + int(turnsY) + int(turnsZ) == 1 && (unsigned)order <= (unsigned)math::kOrderZYX)
-    {
-        const float angle = turnsX ? half.x : (turnsY ? half.y : half.z);
-        if (std::isfinite(angle))
-        {
-            float s, c;
-            ::sincosf(angle, &s, &c);
-            if (turnsX)
-                return Quaternionf(s, 0.0f, 0.0f, c);
-            if (turnsY)
-                return Quaternionf(0.0f, s, 0.0f, c);
-            return Quaternionf(0.0f, 0.0f, s, c);
-        }
-    }
+    Quaternionf turn;
+    float squared = 0.0f;
+    if (EulerTurnAboutOneAxis(half, order, turn, squared))
+        return turn;
     float sx, cx, sy, cy, sz, cz;
     sinCos(half.x, sx, cx);
     sinCos(half.y, sy, cy);
@@ -154,31 +167,15 @@ __attribute__((always_inline)) inline Quaternionf EulerToQuaternion(const Vector
     }
 }
 
-/// NormalizeSafe(EulerToQuaternion(euler, order)), bit for bit. A turn about
-/// one axis takes its squared length as s² + c²: in Dot's sum the other two
-/// components' squares are +0 and add nothing to s² (never -0), so it is the
-/// same float, and the compare behind it waits for two steps after the sine
-/// and cosine instead of four.
+/// NormalizeSafe(EulerToQuaternion(euler, order)), bit for bit; a turn about
+/// one axis normalised with the squared length EulerTurnAboutOneAxis gives.
 __attribute__((always_inline)) inline Quaternionf EulerToQuaternionNormalizedSafe(const Vector3f& euler,
                                                                                   math::RotationOrder order)
 {
-    const Vector3f half = euler * 0.5f;
-    const bool turnsX = half.x != 0.0f, turnsY = half.y != 0.0f, turnsZ = half.z != 0.0f;
-    if (int(turnsX) + int(turnsY) + int(turnsZ) == 1 && (unsigned)order <= (unsigned)math::kOrderZYX)
-    {
-        const float angle = turnsX ? half.x : (turnsY ? half.y : half.z);
-        if (std::isfinite(angle))
-        {
-            float s, c;
-            ::sincosf(angle, &s, &c);
-            const float squared = s * s + c * c;
-            if (turnsX)
-                return NormalizeSafeOfSquared(Quaternionf(s, 0.0f, 0.0f, c), squared);
-            if (turnsY)
-                return NormalizeSafeOfSquared(Quaternionf(0.0f, s, 0.0f, c), squared);
-            return NormalizeSafeOfSquared(Quaternionf(0.0f, 0.0f, s, c), squared);
-        }
-    }
+    Quaternionf turn;
+    float squared = 0.0f;
+    if (EulerTurnAboutOneAxis(euler * 0.5f, order, turn, squared))
+        return NormalizeSafeOfSquared(turn, squared);
     return NormalizeSafe(EulerToQuaternion(euler, order));
 }
 
