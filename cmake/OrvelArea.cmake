@@ -56,6 +56,9 @@ else()
   set(unity_default ON)
 endif()
 option(ORVEL_UNITY_BUILD "Compile each area's sources in batches (unity build)" ${unity_default})
+# ccache caches compiles that use a precompiled header only with these.
+set(ORVEL_PCH_CCACHE_SLOPPINESS
+    "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime")
 set(ORVEL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a library")
 set(ORVEL_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a test executable")
 
@@ -148,7 +151,7 @@ function(orvel_add_test_precompiled_header)
     # checkout's headers, which then meet this one's twice. Its compile is
     # therefore cached under its own paths.
     set_target_properties(OrvelTestPrecompiled PROPERTIES CXX_COMPILER_LAUNCHER
-      "env;-u;CCACHE_BASEDIR;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+      "env;-u;CCACHE_BASEDIR;${ORVEL_PCH_CCACHE_SLOPPINESS};${CCACHE_PROGRAM}")
   endif()
 endfunction()
 
@@ -160,9 +163,8 @@ function(orvel_test_compile_flags target)
     target_compile_options(${target} PRIVATE ${optimization})
   endif()
   if(ORVEL_TEST_PCH AND CCACHE_PROGRAM)
-    # ccache caches compiles that use a precompiled header only with these.
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+      "env;${ORVEL_PCH_CCACHE_SLOPPINESS};${CCACHE_PROGRAM}")
   endif()
 endfunction()
 
