@@ -22,7 +22,6 @@ class CloudWebServicesManagerLookupTest : public KeptLookUpTest
 protected:
     void SetUp() override
     {
-        SaveSlot(kCloudWebServicesManager.slot);
         m_SavedHook = gPlayerLoopCallbacks.CloudWebServicesUpdate;
     }
     void TearDown() override

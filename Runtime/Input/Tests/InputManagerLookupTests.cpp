@@ -19,8 +19,6 @@ const KeptLookUp kInputManager = {"input manager", ManagerContext::kInputManager
 
 class InputManagerLookupTest : public KeptLookUpTest
 {
-protected:
-    void SetUp() override { SaveSlot(kInputManager.slot); }
 };
 
 TEST_F(InputManagerLookupTest, AnswersWhatTheSlotHoldsNow)

@@ -21,23 +21,15 @@ const KeptLookUp kLookUps[] = {
 
 class NetworkManagerLookupTest : public KeptLookUpTest
 {
-protected:
-    void SetUp() override
-    {
-        for (const KeptLookUp& l : kLookUps)
-            SaveSlot(l.slot);
-    }
 };
 
 TEST_F(NetworkManagerLookupTest, AnswersWhatTheSlotHoldsNow)
 {
-    for (const KeptLookUp& l : kLookUps)
-        ExpectAnswersWhatTheSlotHoldsNow(l);
+    ExpectEachAnswersWhatItsSlotHoldsNow(kLookUps);
 }
 
 TEST_F(NetworkManagerLookupTest, ADestroyedManagerIsNotAnsweredForWhatTakesItsPlace)
 {
-    for (const KeptLookUp& l : kLookUps)
-        ExpectADestroyedManagerIsNotAnswered(l);
+    ExpectNoDestroyedManagerIsAnswered(kLookUps);
 }
 }

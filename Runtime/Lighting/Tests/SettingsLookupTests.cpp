@@ -31,23 +31,15 @@ const KeptLookUp kSettingsLookUps[] = {
 
 class SettingsLookupTest : public KeptLookUpTest
 {
-protected:
-    void SetUp() override
-    {
-        for (const KeptLookUp& l : kSettingsLookUps)
-            SaveSlot(l.slot);
-    }
 };
 
 TEST_F(SettingsLookupTest, AnswersWhatTheSlotHoldsNow)
 {
-    for (const KeptLookUp& l : kSettingsLookUps)
-        ExpectAnswersWhatTheSlotHoldsNow(l);
+    ExpectEachAnswersWhatItsSlotHoldsNow(kSettingsLookUps);
 }
 
 TEST_F(SettingsLookupTest, DestroyedSettingsAreNotAnsweredForWhatTakesTheirPlace)
 {
-    for (const KeptLookUp& l : kSettingsLookUps)
-        ExpectADestroyedManagerIsNotAnswered(l);
+    ExpectNoDestroyedManagerIsAnswered(kSettingsLookUps);
 }
 }

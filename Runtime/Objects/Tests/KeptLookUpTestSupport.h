@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -29,11 +30,18 @@ struct KeptLookUp
     void (*set)(Object*) = nullptr;
 };
 
-/// A fixture whose saved slots are given back what they held.
+/// A fixture whose checks give every slot they touch back what it held.
 class KeptLookUpTest : public ObjectModelTest
 {
 protected:
-    void SaveSlot(int slot) { m_Saved.emplace_back(slot, GetManagerPtrFromContext(slot)); }
+    /// Keeps what the slot holds for the tear-down; a slot is kept once.
+    void SaveSlot(int slot)
+    {
+        for (const auto& saved : m_Saved)
+            if (saved.first == slot)
+                return;
+        m_Saved.emplace_back(slot, GetManagerPtrFromContext(slot));
+    }
 
     void TearDown() override
     {
@@ -48,6 +56,7 @@ protected:
     void ExpectAnswersWhatTheSlotHoldsNow(const KeptLookUp& l)
     {
         SCOPED_TRACE(l.name);
+        SaveSlot(l.slot);
         Object* first = Produce(l.classID);
         Object* second = Produce(l.classID);
         Object* other = Produce(l.otherClassID);
@@ -76,8 +85,9 @@ protected:
 
     /// Objects of another class made after the found manager's destruction
     /// may reuse its memory; the slot then holds no manager of the class.
-    static void ExpectADestroyedManagerIsNotAnswered(const KeptLookUp& l)
+    void ExpectADestroyedManagerIsNotAnswered(const KeptLookUp& l)
     {
+        SaveSlot(l.slot);
         for (int round = 0; round < 8; ++round)
         {
             SCOPED_TRACE(testing::Message() << l.name << ", round " << round);
@@ -95,6 +105,20 @@ protected:
             SetManagerPtrInContext(l.slot, nullptr);
             Destroy(other);
         }
+    }
+
+    template <size_t N>
+    void ExpectEachAnswersWhatItsSlotHoldsNow(const KeptLookUp (&lookUps)[N])
+    {
+        for (const KeptLookUp& l : lookUps)
+            ExpectAnswersWhatTheSlotHoldsNow(l);
+    }
+
+    template <size_t N>
+    void ExpectNoDestroyedManagerIsAnswered(const KeptLookUp (&lookUps)[N])
+    {
+        for (const KeptLookUp& l : lookUps)
+            ExpectADestroyedManagerIsNotAnswered(l);
     }
 
 private:

@@ -18,8 +18,6 @@ const KeptLookUp kPhysics2DSettings = {"2D physics settings", ManagerContext::kP
 
 class Physics2DSettingsLookupTest : public KeptLookUpTest
 {
-protected:
-    void SetUp() override { SaveSlot(kPhysics2DSettings.slot); }
 };
 
 TEST_F(Physics2DSettingsLookupTest, AnswersWhatTheSlotHoldsNow)

@@ -18,8 +18,6 @@ const KeptLookUp kTimeManager = {"time manager", ManagerContext::kTimeManager, T
 
 class TimeManagerLookupTest : public KeptLookUpTest
 {
-protected:
-    void SetUp() override { SaveSlot(kTimeManager.slot); }
 };
 
 TEST_F(TimeManagerLookupTest, AnswersWhatTheSlotHoldsNow)
