@@ -1055,10 +1055,11 @@ struct LayerFrame
 // mixer hands out. A rig switched between those cases between frames (write
 // defaults off and on, the clip taken away and given back, a rebind, a second
 // layer) must play, and leave the layer's node state, bit for bit as the walk
-// of every node does.
+// of every node does; once with the node state read after every frame, once
+// without (only the next evaluations read it).
 TEST_F(AnimatorEvaluationPlans, ASingleLayerSwitchedBetweenItsCasesKeepsTheLayerResultOfTheWalk)
 {
-    auto play = [&](bool keepPlans) {
+    auto play = [&](bool keepPlans, bool readLayer) {
         Animator::SetKeepEvaluationPlans(keepPlans);
         Orvel::GameObject& rig = Rig();
         Transform& shoulder = Child(rig, 0);
@@ -1133,20 +1134,27 @@ TEST_F(AnimatorEvaluationPlans, ASingleLayerSwitchedBetweenItsCasesKeepsTheLayer
             GetDirectorManager().OnAdvanceTime();
             Frame();
             frames.push_back(LayerFrame{shoulder.GetLocalRotation(), ArmOf(rig).GetLocalRotation(),
-                                        NodeStateBytes(layers->GetNodeState(0)), animator.EvaluatedFromPlan()});
+                                        readLayer ? NodeStateBytes(layers->GetNodeState(0))
+                                                  : std::vector<unsigned char>(),
+                                        animator.EvaluatedFromPlan()});
         }
         DestroyObjectHighLevel(&rig);
         return frames;
     };
-    const std::vector<LayerFrame> walked = play(false);
-    const std::vector<LayerFrame> planned = play(true);
+    const std::vector<LayerFrame> walked = play(false, true);
+    const std::vector<LayerFrame> planned = play(true, true);
+    const std::vector<LayerFrame> unread = play(true, false);
     ASSERT_EQ(walked.size(), planned.size());
+    ASSERT_EQ(walked.size(), unread.size());
     for (size_t frame = 0; frame < planned.size(); ++frame)
     {
         SCOPED_TRACE(frame);
         EXPECT_FALSE(walked[frame].planned);
         EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &planned[frame].shoulder, sizeof(Quaternionf)));
         EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &planned[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &unread[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &unread[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(planned[frame].planned, unread[frame].planned);
         EXPECT_FALSE(planned[frame].layerState.empty());
         EXPECT_TRUE(walked[frame].layerState == planned[frame].layerState);
     }
