@@ -191,10 +191,9 @@ const LayerParameters& SingleLayerParameters(const dynamic_array<LayerParameters
 }
 }
 
-AnimationPlayableEvaluationInput AnimationLayerMixerPlayable::SingleLayerInput(
-    const AnimationPlayableEvaluationInput& incoming)
+AnimationPlayableEvaluationInput AnimationLayerMixerPlayable::SingleLayerInputUnread(
+    const AnimationPlayableEvaluationInput& incoming) const
 {
-    TakeFirstLayerFromOutput();
     const kinetra::animation::AnimationNodeState* firstLayer =
         m_Memory.m_NodeStates.empty() ? nullptr : m_Memory.m_NodeStates[0];
     return kinetra::animation::LayerInput(incoming, SingleLayerParameters(m_Parameters), firstLayer);
@@ -221,12 +220,16 @@ void AnimationLayerMixerPlayable::FinishSingleLayer(const AnimationPlayableEvalu
         CopyAnimationNodeState(&state, firstLayer, rootMotion, human, bodyMask);
 }
 
-void AnimationLayerMixerPlayable::FinishSingleLayerInOutput(const kinetra::ValueArray* values,
-                                                            const kinetra::ValueArrayMask* mask,
-                                                            AnimationLayerMixerPlayable** holder)
+void AnimationLayerMixerPlayable::LeaveFirstLayerIn(const kinetra::ValueArray* values,
+                                                    const kinetra::ValueArrayMask* mask,
+                                                    AnimationLayerMixerPlayable** holder)
 {
+    // (Another Animator's output no longer stands for the node state; another mixer left in this one's is
+    // forgotten: this evaluation wrote over it.)
     if (m_FirstLayerHolder != nullptr && m_FirstLayerHolder != holder)
         *m_FirstLayerHolder = nullptr;
+    if (*holder != nullptr && *holder != this)
+        (*holder)->ForgetFirstLayerInOutput();
     m_FirstLayerValues = values;
     m_FirstLayerMask = mask;
     m_FirstLayerHolder = holder;

@@ -312,7 +312,14 @@ public:
 
     /// What the only layer of a one-input mixer is evaluated with: its parameters over the incoming record.
     /// The first layer's node state is copied out of the output that holds it first (its base values).
-    AnimationPlayableEvaluationInput SingleLayerInput(const AnimationPlayableEvaluationInput& incoming);
+    AnimationPlayableEvaluationInput SingleLayerInput(const AnimationPlayableEvaluationInput& incoming)
+    {
+        TakeFirstLayerFromOutput();
+        return SingleLayerInputUnread(incoming);
+    }
+    /// The same record, for a layer that reads no base values: an output holding the first layer's node
+    /// state keeps it.
+    AnimationPlayableEvaluationInput SingleLayerInputUnread(const AnimationPlayableEvaluationInput& incoming) const;
     /// What a one-input mixer does to the output once its layer wrote it (evaluated with layerInput): the
     /// layer's value mask, and the result kept as the layer's node state.
     void FinishSingleLayer(const AnimationPlayableEvaluationConstant* constant,
@@ -335,7 +342,11 @@ public:
     /// state is left where it is until it is read or the output changes. The holder is the Animator's slot
     /// naming this mixer meanwhile; the mixer empties it when the copy is made or dropped.
     void FinishSingleLayerInOutput(const kinetra::ValueArray* values, const kinetra::ValueArrayMask* mask,
-                                   AnimationLayerMixerPlayable** holder);
+                                   AnimationLayerMixerPlayable** holder)
+    {
+        if (m_FirstLayerHolder != holder || m_FirstLayerValues != values || m_FirstLayerMask != mask)
+            LeaveFirstLayerIn(values, mask, holder);
+    }
     /// Makes the copy the last finish left in its output, if any: the output's values as they are, its mask
     /// inverted, into the first layer's node state.
     void TakeFirstLayerFromOutput() const
@@ -354,6 +365,8 @@ public:
 
 private:
     void CopyFirstLayerFromOutput() const;
+    void LeaveFirstLayerIn(const kinetra::ValueArray* values, const kinetra::ValueArrayMask* mask,
+                           AnimationLayerMixerPlayable** holder);
 
     /// While m_FirstLayerHolder is set: the output whose values and inverted mask are the first layer's
     /// node state.

@@ -290,6 +290,8 @@ public:
     /// Looks at the graph from root for a chain the evaluation plan can replay, and keeps it (or that there is
     /// none) with the counts that say when it no longer holds.
     void BuildEvaluationPlan(AnimationPlayable* root);
+    /// The plan's single layer when its finish may leave its copy in the output (null when not).
+    AnimationLayerMixerPlayable* LayerKeptInOutput(const kinetra::animation::AnimationNodeState& output);
     /// Has the layer mixer whose first layer's node state this Animator's output holds make its copy now,
     /// before the output changes or goes.
     void TakeLayerBackFromOutput()
@@ -707,6 +709,11 @@ private:
     /// inverted) since the single layer's finish left it there without its copy; the mixer empties it when
     /// it makes the copy or drops it.
     AnimationLayerMixerPlayable* m_LayerInOutput = nullptr;
+    /// Whether the plan's single layer's node state has the output's counts and no motion output to copy,
+    /// as found at that set-up epoch for the plan of that build count.
+    uint32_t m_KeptLayerCheckedEpoch = 0;
+    uint32_t m_KeptLayerCheckedBuild = 0;
+    bool m_KeptLayerFits = false;
     /// GetStepWork's estimate and the set-up epoch it was made at (0: none yet; the epoch is never 0).
     int m_StepWork = 0;
     uint32_t m_StepWorkEpoch = 0;

@@ -1046,6 +1046,8 @@ struct LayerFrame
     Quaternionf arm;
     std::vector<unsigned char> layerState;
     bool planned;
+    /// Whether the layer's node state was left in the Animator's output, not copied yet.
+    bool leftInOutput;
 };
 }
 
@@ -1133,10 +1135,11 @@ TEST_F(AnimatorEvaluationPlans, ASingleLayerSwitchedBetweenItsCasesKeepsTheLayer
             m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
             GetDirectorManager().OnAdvanceTime();
             Frame();
+            const bool leftInOutput = layers->FirstLayerInOutput();
             frames.push_back(LayerFrame{shoulder.GetLocalRotation(), ArmOf(rig).GetLocalRotation(),
                                         readLayer ? NodeStateBytes(layers->GetNodeState(0))
                                                   : std::vector<unsigned char>(),
-                                        animator.EvaluatedFromPlan()});
+                                        animator.EvaluatedFromPlan(), leftInOutput});
         }
         DestroyObjectHighLevel(&rig);
         return frames;
@@ -1155,6 +1158,8 @@ TEST_F(AnimatorEvaluationPlans, ASingleLayerSwitchedBetweenItsCasesKeepsTheLayer
         EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &unread[frame].shoulder, sizeof(Quaternionf)));
         EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &unread[frame].arm, sizeof(Quaternionf)));
         EXPECT_EQ(planned[frame].planned, unread[frame].planned);
+        EXPECT_FALSE(walked[frame].leftInOutput);
+        EXPECT_EQ(planned[frame].leftInOutput, unread[frame].leftInOutput);
         EXPECT_FALSE(planned[frame].layerState.empty());
         EXPECT_TRUE(walked[frame].layerState == planned[frame].layerState);
     }
@@ -1163,6 +1168,12 @@ TEST_F(AnimatorEvaluationPlans, ASingleLayerSwitchedBetweenItsCasesKeepsTheLayer
     for (size_t frame = 0; frame < 14; ++frame)
         EXPECT_TRUE(planned[frame].planned) << frame;
     EXPECT_FALSE(planned[14].planned);
+    // The planned single layer whose clip writes defaults and has its clip leaves its result in the output.
+    for (size_t frame = 0; frame < planned.size(); ++frame)
+    {
+        const bool left = frame < 14 && frame != 4 && frame != 7 && frame != 8 && frame != 11;
+        EXPECT_EQ(left, planned[frame].leftInOutput) << frame;
+    }
     EXPECT_EQ(0, std::memcmp(&planned[3].shoulder, &planned[4].shoulder, sizeof(Quaternionf)));
     EXPECT_NE(0, std::memcmp(&planned[1].shoulder, &planned[3].shoulder, sizeof(Quaternionf)));
     EXPECT_NE(0, std::memcmp(&planned[4].shoulder, &planned[5].shoulder, sizeof(Quaternionf)));
