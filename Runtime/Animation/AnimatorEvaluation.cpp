@@ -1083,7 +1083,13 @@ void Animator::ProcessAnimationsStep()
                                &evaluationOutput);
         else
             playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-        AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
+        // With the kept layer's plan the end only turns the mask over: its clip wrote the defaults (from the
+        // same array) into every value whose entry is clear, which the end's masked copy would write again,
+        // and a rig without root motion nor a human has no motion to finish.
+        if (keptLayer != nullptr)
+            kinetra::InvertValueMask(state.m_ValuesMask);
+        else
+            AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
     }
     const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     EvaluateAvatarDX(generic->controllerBindingConstant, input, m_AvatarDataSet.m_AvatarMemory,
