@@ -1178,3 +1178,67 @@ TEST_F(AnimatorEvaluationPlans, ASingleLayerSwitchedBetweenItsCasesKeepsTheLayer
     EXPECT_NE(0, std::memcmp(&planned[1].shoulder, &planned[3].shoulder, sizeof(Quaternionf)));
     EXPECT_NE(0, std::memcmp(&planned[4].shoulder, &planned[5].shoulder, sizeof(Quaternionf)));
 }
+
+// The same through a controller: a state whose clip writes defaults (its
+// layer's result left in the output) and, after the parameter switches, a
+// state whose clip does not, whose unbound bone keeps the layer's last result;
+// the poses and the layer's node state as the walk gives them, read after
+// every frame and not.
+TEST_F(AnimatorEvaluationPlans, AControllerSwitchingToAStateWithoutDefaultsKeepsTheLayerResultOfTheWalk)
+{
+    const int lift = (int)kinetra::processCRC32("Lift");
+    auto play = [&](bool keepPlans, bool readLayer) {
+        Animator::SetKeepEvaluationPlans(keepPlans);
+        AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+        AnimatorRigFixture::FillController(
+            *controller, {&Clip("Arm", "Shoulder/Arm", 45.0f), &Clip("Shoulder", "Shoulder", 30.0f)}, "Lift");
+        const kinetra::statemachine::StateMachineConstant& machine =
+            *controller->GetAsset()->m_StateMachineArray[0].Get();
+        machine.m_StateConstantArray[1].Get()->m_WriteDefaultValues = false;
+        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+        Orvel::GameObject& rig = Rig();
+        Transform& shoulder = Child(rig, 0);
+        Animator& animator = AddAnimator(rig, controller);
+        std::vector<LayerFrame> frames;
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            if (frame == 4)
+                animator.SetFloat(lift, 1.0f);
+            m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+            GetDirectorManager().OnAdvanceTime();
+            Frame();
+            const AnimationLayerMixerPlayable* layers =
+                static_cast<const AnimationLayerMixerPlayable*>(animator.GetControllerPlayable()->GetInput(0));
+            const bool leftInOutput = layers->FirstLayerInOutput();
+            frames.push_back(LayerFrame{shoulder.GetLocalRotation(), ArmOf(rig).GetLocalRotation(),
+                                        readLayer ? NodeStateBytes(layers->GetNodeState(0))
+                                                  : std::vector<unsigned char>(),
+                                        animator.EvaluatedFromPlan(), leftInOutput});
+        }
+        DestroyObjectHighLevel(&rig);
+        return frames;
+    };
+    const std::vector<LayerFrame> walked = play(false, true);
+    const std::vector<LayerFrame> planned = play(true, true);
+    const std::vector<LayerFrame> unread = play(true, false);
+    ASSERT_EQ(walked.size(), planned.size());
+    ASSERT_EQ(walked.size(), unread.size());
+    for (size_t frame = 0; frame < planned.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &planned[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &planned[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &unread[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &unread[frame].arm, sizeof(Quaternionf)));
+        EXPECT_FALSE(planned[frame].layerState.empty());
+        EXPECT_TRUE(walked[frame].layerState == planned[frame].layerState);
+        EXPECT_FALSE(walked[frame].leftInOutput);
+    }
+    // The first state's frames leave the layer's result in the output; the second state's arm keeps the
+    // first state's last turn, not its default.
+    EXPECT_TRUE(planned[3].leftInOutput);
+    EXPECT_TRUE(unread[3].leftInOutput);
+    EXPECT_FALSE(planned.back().leftInOutput);
+    EXPECT_EQ(0, std::memcmp(&planned[3].arm, &planned.back().arm, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&planned[3].shoulder, &planned.back().shoulder, sizeof(Quaternionf)));
+}
