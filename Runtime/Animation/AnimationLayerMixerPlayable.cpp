@@ -51,6 +51,7 @@ void DestroyLayerNodeStates(dynamic_array<AnimationNodeState*>& states, memory::
 
 AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
 {
+    ForgetFirstLayerInOutput();
     kinetra::animation::DestroyLayerNodeStates(m_Memory.m_NodeStates, m_Allocator);
 }
 
@@ -58,6 +59,7 @@ void AnimationLayerMixerPlayable::DeallocateResources()
 {
     using namespace kinetra;
     using namespace kinetra::animation;
+    ForgetFirstLayerInOutput();
     if (m_Allocated)
         DestroyLayerNodeStates(m_Memory.m_NodeStates, m_Allocator);
     AnimationPlayable::DeallocateResources();
@@ -82,6 +84,8 @@ void AnimationLayerMixerPlayable::AnimationPlayableAllocate(AnimationPlayableEva
     using namespace kinetra::animation;
     if (m_Allocated || constant == nullptr)
         return;
+    // The node states are made again or take the defaults.
+    ForgetFirstLayerInOutput();
     const uint32_t count = GetInputCount();
     if (m_Memory.m_NodeStates.size() != count)
     {
@@ -114,6 +118,8 @@ void AnimationLayerMixerPlayable::ProcessAnimation(AnimationPlayableEvaluationCo
     const bool motion = (rootMotion || human) && state.m_MotionOutput != nullptr;
     const bool poses = human && state.m_HumanPose != nullptr;
     const uint32_t count = GetInputCount();
+    // (Before the output is written: it may hold the first layer's node state.)
+    TakeFirstLayerFromOutput();
     AnimationNodeState* firstLayer = m_Memory.m_NodeStates.empty() ? nullptr : m_Memory.m_NodeStates[0];
 
     if (count == 1)
@@ -185,7 +191,7 @@ const LayerParameters& SingleLayerParameters(const dynamic_array<LayerParameters
 }
 }
 
-AnimationPlayableEvaluationInput AnimationLayerMixerPlayable::SingleLayerInput(
+AnimationPlayableEvaluationInput AnimationLayerMixerPlayable::SingleLayerInputUnread(
     const AnimationPlayableEvaluationInput& incoming) const
 {
     const kinetra::animation::AnimationNodeState* firstLayer =
@@ -212,6 +218,45 @@ void AnimationLayerMixerPlayable::FinishSingleLayer(const AnimationPlayableEvalu
         human::HumanPoseClear(*state.m_HumanPose, bodyMask);
     if (firstLayer != nullptr)
         CopyAnimationNodeState(&state, firstLayer, rootMotion, human, bodyMask);
+}
+
+void AnimationLayerMixerPlayable::LeaveFirstLayerIn(const kinetra::ValueArray* values,
+                                                    const kinetra::ValueArrayMask* mask,
+                                                    AnimationLayerMixerPlayable** holder)
+{
+    // (Another Animator's output no longer stands for the node state; another mixer left in this one's is
+    // forgotten: this evaluation wrote over it.)
+    if (m_FirstLayerHolder != nullptr && m_FirstLayerHolder != holder)
+        *m_FirstLayerHolder = nullptr;
+    if (*holder != nullptr && *holder != this)
+        (*holder)->ForgetFirstLayerInOutput();
+    m_FirstLayerValues = values;
+    m_FirstLayerMask = mask;
+    m_FirstLayerHolder = holder;
+    *holder = this;
+}
+
+void AnimationLayerMixerPlayable::CopyFirstLayerFromOutput() const
+{
+    using namespace kinetra;
+    const ValueArray* values = m_FirstLayerValues;
+    const ValueArrayMask* mask = m_FirstLayerMask;
+    ForgetFirstLayerInOutput();
+    if (m_Memory.m_NodeStates.empty() || m_Memory.m_NodeStates[0] == nullptr)
+        return;
+    animation::AnimationNodeState& layer = *m_Memory.m_NodeStates[0];
+    ValueArrayCopy(values, layer.m_Values);
+    CopyInvertedValueMask(layer.m_ValuesMask, mask);
+}
+
+void AnimationLayerMixerPlayable::ForgetFirstLayerInOutput() const
+{
+    if (m_FirstLayerHolder == nullptr)
+        return;
+    *m_FirstLayerHolder = nullptr;
+    m_FirstLayerHolder = nullptr;
+    m_FirstLayerValues = nullptr;
+    m_FirstLayerMask = nullptr;
 }
 
 LayerParameters& AnimationLayerMixerPlayable::GetParameters(unsigned int index)

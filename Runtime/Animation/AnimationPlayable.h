@@ -311,7 +311,15 @@ public:
                           AnimationPlayableEvaluationOutput* output) override;
 
     /// What the only layer of a one-input mixer is evaluated with: its parameters over the incoming record.
-    AnimationPlayableEvaluationInput SingleLayerInput(const AnimationPlayableEvaluationInput& incoming) const;
+    /// The first layer's node state is copied out of the output that holds it first (its base values).
+    AnimationPlayableEvaluationInput SingleLayerInput(const AnimationPlayableEvaluationInput& incoming)
+    {
+        TakeFirstLayerFromOutput();
+        return SingleLayerInputUnread(incoming);
+    }
+    /// The same record, for a layer that reads no base values: an output holding the first layer's node
+    /// state keeps it.
+    AnimationPlayableEvaluationInput SingleLayerInputUnread(const AnimationPlayableEvaluationInput& incoming) const;
     /// What a one-input mixer does to the output once its layer wrote it (evaluated with layerInput): the
     /// layer's value mask, and the result kept as the layer's node state.
     void FinishSingleLayer(const AnimationPlayableEvaluationConstant* constant,
@@ -324,11 +332,47 @@ public:
     /// A layer's result of the last evaluation (null outside the ports or while not allocated).
     const kinetra::animation::AnimationNodeState* GetNodeState(uint32_t index) const
     {
+        if (index == 0)
+            TakeFirstLayerFromOutput();
         return index < m_Memory.m_NodeStates.size() ? m_Memory.m_NodeStates[index] : nullptr;
     }
 
+    /// The single layer's finish without its copy: the output's values and mask, once the evaluation has
+    /// ended (the mask inverted), are what the copy would have made of them, and the first layer's node
+    /// state is left where it is until it is read or the output changes. The holder is the Animator's slot
+    /// naming this mixer meanwhile; the mixer empties it when the copy is made or dropped.
+    void FinishSingleLayerInOutput(const kinetra::ValueArray* values, const kinetra::ValueArrayMask* mask,
+                                   AnimationLayerMixerPlayable** holder)
+    {
+        if (m_FirstLayerHolder != holder || m_FirstLayerValues != values || m_FirstLayerMask != mask)
+            LeaveFirstLayerIn(values, mask, holder);
+    }
+    /// Makes the copy the last finish left in its output, if any: the output's values as they are, its mask
+    /// inverted, into the first layer's node state.
+    void TakeFirstLayerFromOutput() const
+    {
+        if (m_FirstLayerHolder != nullptr)
+            CopyFirstLayerFromOutput();
+    }
+    /// Leaves the first layer's node state as it is (about to be written or freed): the output no longer
+    /// stands for it.
+    void ForgetFirstLayerInOutput() const;
+    /// Whether the first layer's node state is left in an output.
+    bool FirstLayerInOutput() const { return m_FirstLayerHolder != nullptr; }
+
     Memory m_Memory;
     dynamic_array<LayerParameters> m_Parameters;
+
+private:
+    void CopyFirstLayerFromOutput() const;
+    void LeaveFirstLayerIn(const kinetra::ValueArray* values, const kinetra::ValueArrayMask* mask,
+                           AnimationLayerMixerPlayable** holder);
+
+    /// While m_FirstLayerHolder is set: the output whose values and inverted mask are the first layer's
+    /// node state.
+    mutable const kinetra::ValueArray* m_FirstLayerValues = nullptr;
+    mutable const kinetra::ValueArrayMask* m_FirstLayerMask = nullptr;
+    mutable AnimationLayerMixerPlayable** m_FirstLayerHolder = nullptr;
 };
 
 class AnimationPosePlayable : public AnimationPlayable

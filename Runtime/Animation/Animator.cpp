@@ -230,6 +230,7 @@ Animator::~Animator()
     m_RelatedPropertyBlocks.clear_dealloc();
     m_ContainedRenderers.clear_dealloc();
     // Whatever a clean-up left behind (an Animator destroyed without its main-thread clean-up).
+    TakeLayerBackFromOutput();
     m_AvatarDataSet.Reset();
     DestroyOwnedAnimationSetBindings();
     m_BindingsDataSet.Reset();
@@ -289,6 +290,7 @@ void Animator::ClearObject()
 {
     InvokeEvent(3);
     CompleteFenceInternal(m_GlobalPoseFence);
+    TakeLayerBackFromOutput();
     m_AvatarDataSet.Reset();
     ClearBindings();
     ClearPlayableMemory();

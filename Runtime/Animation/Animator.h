@@ -290,6 +290,15 @@ public:
     /// Looks at the graph from root for a chain the evaluation plan can replay, and keeps it (or that there is
     /// none) with the counts that say when it no longer holds.
     void BuildEvaluationPlan(AnimationPlayable* root);
+    /// The plan's single layer when its finish may leave its copy in the output (null when not).
+    AnimationLayerMixerPlayable* LayerKeptInOutput(const kinetra::animation::AnimationNodeState& output);
+    /// Has the layer mixer whose first layer's node state this Animator's output holds make its copy now,
+    /// before the output changes or goes.
+    void TakeLayerBackFromOutput()
+    {
+        if (m_LayerInOutput != nullptr)
+            m_LayerInOutput->TakeFirstLayerFromOutput();
+    }
     /// Whether an input of a playable the kept plan read was edited since.
     bool EvaluationPlanInputsEdited();
     void RetargetStep();
@@ -692,6 +701,19 @@ private:
     uint32_t m_EvaluationPlanAnyEdits = 0;
     const AnimationPlayable* m_EvaluationPlanRoot = nullptr;
     uint32_t m_EvaluationPlanBuilds = 0;
+    /// The plan's step that is a one-layer mixer when it is the plan's only one, only a controller playable
+    /// is above it and below it only mixers that pass the evaluation on to the clip (kNoPlanLayerStep: none).
+    static const uint8_t kNoPlanLayerStep = 0xFF;
+    uint8_t m_EvaluationPlanLayerStep = kNoPlanLayerStep;
+    /// The layer mixer whose first layer's node state is this Animator's output (the values, the mask
+    /// inverted) since the single layer's finish left it there without its copy; the mixer empties it when
+    /// it makes the copy or drops it.
+    AnimationLayerMixerPlayable* m_LayerInOutput = nullptr;
+    /// Whether the plan's single layer's node state has the output's counts and no motion output to copy,
+    /// as found at that set-up epoch for the plan of that build count.
+    uint32_t m_KeptLayerCheckedEpoch = 0;
+    uint32_t m_KeptLayerCheckedBuild = 0;
+    bool m_KeptLayerFits = false;
     /// GetStepWork's estimate and the set-up epoch it was made at (0: none yet; the epoch is never 0).
     int m_StepWork = 0;
     uint32_t m_StepWorkEpoch = 0;

@@ -425,6 +425,69 @@ int Animator::EstimateStepWork()
     return work;
 }
 
+namespace
+{
+bool AnimatorSameCounts(const kinetra::ValueArray& a, const kinetra::ValueArray& b)
+{
+    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
+           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
+           a.m_ScaleCount == b.m_ScaleCount;
+}
+
+bool AnimatorSameCounts(const kinetra::ValueArrayMask& a, const kinetra::ValueArrayMask& b)
+{
+    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
+           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
+           a.m_ScaleCount == b.m_ScaleCount;
+}
+}
+
+// The plan's single layer when its finish need not copy the output into the layer's node state: the output
+// holds that copy once the evaluation has ended. The finish of a layer without a value mask, of a rig without
+// root motion nor a human, ANDs no mask, clears no pose and copies no motion: it is the copy of the values and
+// the mask alone. The clip at the end of the plan writes defaults and has its clip, so it writes every value
+// (the defaults where it binds none, with their mask entries clear) and every mask entry but the bools
+// (cleared before the plan); the controller's step after the finish only reads the output; the evaluation's
+// end copies the defaults into the values whose entries are clear (the same bits as they hold) and turns every
+// mask entry over. Nothing later in the pass writes the values or the mask of a rig without root motion nor a
+// human. So, until the output is next written (the next evaluation's start, a rebind, the Animator's
+// clean-up), its values are the copy's and its mask is the copy's turned over. The layer's node state and the
+// output have the same counts, so the copy takes every entry. The clip reads no base values, so the layer's
+// node state is not read in this evaluation either.
+// What the layer's node state is like (its counts, a motion output) is looked at once per set-up epoch and
+// plan: the output's arrays are made again only in a set-up of the Animator, and a node state is made (when
+// its mixer is allocated) from the values of the evaluation constant it is allocated with, which change only
+// in a set-up of some Animator; any set-up moves the epoch. A node state made again from the same values has
+// the same counts; one freed and not made again is neither read nor written by the finish.
+AnimationLayerMixerPlayable* Animator::LayerKeptInOutput(const kinetra::animation::AnimationNodeState& output)
+{
+    const AnimationPlayableEvaluationConstant& constant = m_EvaluationConstant;
+    if (constant.m_HasRootMotion || constant.m_IsHuman || constant.m_DefaultValues == nullptr)
+        return nullptr;
+    const AnimationClipPlayable& clip =
+        *static_cast<const AnimationClipPlayable*>(m_EvaluationPlan[m_EvaluationPlanSteps - 1]);
+    if (!clip.m_WriteDefaultValues || clip.m_Memory.m_ClipConstant == nullptr ||
+        clip.m_Memory.m_ClipMemory == nullptr || clip.m_Memory.m_ClipBindings == nullptr)
+        return nullptr;
+    AnimationLayerMixerPlayable* mixer = static_cast<AnimationLayerMixerPlayable*>(m_EvaluationPlan[m_EvaluationPlanLayerStep]);
+    if (!mixer->m_Parameters.empty() &&
+        (mixer->m_Parameters[0].m_ValueMask != nullptr || mixer->m_Parameters[0].m_Additive))
+        return nullptr;
+    const uint32_t epoch = GetSetUpEpoch();
+    if (epoch != m_KeptLayerCheckedEpoch || m_EvaluationPlanBuilds != m_KeptLayerCheckedBuild)
+    {
+        const kinetra::animation::AnimationNodeState* layer =
+            mixer->m_Memory.m_NodeStates.empty() ? nullptr : mixer->m_Memory.m_NodeStates[0];
+        m_KeptLayerFits = layer != nullptr && layer->m_Values != nullptr && layer->m_ValuesMask != nullptr &&
+                          (layer->m_MotionOutput == nullptr || output.m_MotionOutput == nullptr) &&
+                          AnimatorSameCounts(*layer->m_Values, *output.m_Values) &&
+                          AnimatorSameCounts(*layer->m_ValuesMask, *output.m_ValuesMask);
+        m_KeptLayerCheckedEpoch = epoch;
+        m_KeptLayerCheckedBuild = m_EvaluationPlanBuilds;
+    }
+    return m_KeptLayerFits ? mixer : nullptr;
+}
+
 void Animator::SetKeepEvaluationPlans(bool keep)
 {
     gAnimatorKeepEvaluationPlans = keep;
@@ -453,6 +516,7 @@ void Animator::BuildEvaluationPlan(AnimationPlayable* root)
     m_EvaluationPlanAnyEdits = Playable::GetInputEditCount();
     m_EvaluationPlanSteps = 0;
     m_EvaluationPlanRead = 0;
+    m_EvaluationPlanLayerStep = kNoPlanLayerStep;
     ++m_EvaluationPlanBuilds;
     // Only the classes whose evaluation the steps repeat: a subclass may evaluate otherwise. Every playable
     // looked at is noted with its input edit count, the one that ends the chain too (a mixer that blends
@@ -470,6 +534,23 @@ void Animator::BuildEvaluationPlan(AnimationPlayable* root)
         {
             m_EvaluationPlanKinds[step] = kPlanClip;
             m_EvaluationPlanSteps = (uint8_t)(step + 1);
+            // A single layer under at most a controller playable, over mixers that pass on to the clip.
+            int layer = -1;
+            bool chain = true;
+            for (int i = 0; i < step && chain; ++i)
+            {
+                const uint8_t kind = m_EvaluationPlanKinds[i];
+                if (kind == kPlanSingleLayer)
+                    chain = layer == -1 && (i == 0 || (i == 1 && m_EvaluationPlanKinds[0] == kPlanController));
+                else if (kind == kPlanController)
+                    chain = i == 0;
+                else
+                    chain = kind == kPlanPassOn && layer != -1;
+                if (kind == kPlanSingleLayer)
+                    layer = i;
+            }
+            if (chain && layer != -1)
+                m_EvaluationPlanLayerStep = (uint8_t)layer;
             return;
         }
         if (type == typeid(AnimatorControllerPlayable))
@@ -962,9 +1043,17 @@ void Animator::ProcessAnimationsStep()
         {
             BuildEvaluationPlan(playable);
         }
+        const bool planMask = m_EvaluationPlanSteps != 0 && AnimatorMaskMatchesValues(state.m_Values, state.m_ValuesMask);
+        // A layer's node state left in the output is copied out before the output is written, unless this
+        // evaluation leaves the same layer's there again (without reading it).
+        AnimationLayerMixerPlayable* keptLayer = nullptr;
+        if (planMask && m_EvaluationPlanLayerStep != kNoPlanLayerStep)
+            keptLayer = LayerKeptInOutput(state);
+        if (m_LayerInOutput != nullptr && m_LayerInOutput != keptLayer)
+            m_LayerInOutput->TakeFirstLayerFromOutput();
         // A plan ends in a clip playable, which writes every entry of the output's mask but the bools (with
         // its clip or without): only the bools are cleared before it.
-        if (m_EvaluationPlanSteps != 0 && AnimatorMaskMatchesValues(state.m_Values, state.m_ValuesMask))
+        if (planMask)
         {
             kinetra::ValueArrayMask& mask = *state.m_ValuesMask;
             if (mask.m_BoolCount != 0)
@@ -975,12 +1064,32 @@ void Animator::ProcessAnimationsStep()
         {
             AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
         }
-        if (m_EvaluationPlanSteps != 0)
+        if (keptLayer != nullptr)
+        {
+            // The plan's chain through the kept layer: a controller playable or none, the layer, mixers that
+            // pass on, the clip. The clip writes defaults: it reads no base values (the layer's node state,
+            // which the output may hold still, is not copied out), and the layer's finish has nothing to do
+            // but the copy, which the output holds once the evaluation has ended.
+            AnimationPlayableEvaluationInput layerInput = keptLayer->SingleLayerInputUnread(evaluationInput);
+            AnimatorReplayPlan(m_EvaluationPlan, m_EvaluationPlanKinds, m_EvaluationPlanLayerStep + 1u,
+                               &m_EvaluationConstant, &layerInput, &evaluationOutput);
+            keptLayer->FinishSingleLayerInOutput(state.m_Values, state.m_ValuesMask, &m_LayerInOutput);
+            if (m_EvaluationPlanLayerStep != 0)
+                static_cast<AnimatorControllerPlayable*>(m_EvaluationPlan[0])
+                    ->WriteParameterValues(&m_EvaluationConstant, &evaluationOutput);
+        }
+        else if (m_EvaluationPlanSteps != 0)
             AnimatorReplayPlan(m_EvaluationPlan, m_EvaluationPlanKinds, 0, &m_EvaluationConstant, &evaluationInput,
                                &evaluationOutput);
         else
             playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-        AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
+        // With the kept layer's plan the end only turns the mask over: its clip wrote the defaults (from the
+        // same array) into every value whose entry is clear, which the end's masked copy would write again,
+        // and a rig without root motion nor a human has no motion to finish.
+        if (keptLayer != nullptr)
+            kinetra::InvertValueMask(state.m_ValuesMask);
+        else
+            AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
     }
     const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     EvaluateAvatarDX(generic->controllerBindingConstant, input, m_AvatarDataSet.m_AvatarMemory,

@@ -172,6 +172,9 @@ void Animator::SetupBindingsDataSet(const kinetra::animation::ControllerConstant
                                     AnimationSetBindings* setBindings, BindingsDataSet& bindings, AvatarDataSet& avatar)
 {
     using namespace kinetra;
+    // The output's values are made again below.
+    if (&avatar == &m_AvatarDataSet)
+        TakeLayerBackFromOutput();
     bindings.m_AnimationSetBindings = setBindings;
     Transform* root = GetAvatarRoot();
     if (root == nullptr)

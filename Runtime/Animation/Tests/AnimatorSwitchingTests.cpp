@@ -1009,3 +1009,236 @@ TEST_F(AnimatorEvaluationPlans, ASingleLayersSkeletonMaskLeavesOutTheBonesItDoes
         }
     }
 }
+
+namespace
+{
+/// The bytes of a layer's node state: every kind's values, then every kind's mask entries.
+std::vector<unsigned char> NodeStateBytes(const kinetra::animation::AnimationNodeState* state)
+{
+    std::vector<unsigned char> bytes;
+    if (state == nullptr || state->m_Values == nullptr || state->m_ValuesMask == nullptr)
+        return bytes;
+    const auto append = [&](const void* data, size_t size) {
+        const unsigned char* begin = static_cast<const unsigned char*>(data);
+        bytes.insert(bytes.end(), begin, begin + size);
+    };
+    const kinetra::ValueArray& v = *state->m_Values;
+    append(v.m_BoolValues.Get(), v.m_BoolCount * sizeof(bool));
+    append(v.m_IntValues.Get(), v.m_IntCount * sizeof(int32_t));
+    append(v.m_FloatValues.Get(), v.m_FloatCount * sizeof(float));
+    append(v.m_PositionValues.Get(), v.m_PositionCount * sizeof(math::_float4));
+    append(v.m_QuaternionValues.Get(), v.m_QuaternionCount * sizeof(math::_float4));
+    append(v.m_ScaleValues.Get(), v.m_ScaleCount * sizeof(math::_float4));
+    const kinetra::ValueArrayMask& m = *state->m_ValuesMask;
+    append(m.m_BoolValues.Get(), m.m_BoolCount);
+    append(m.m_IntValues.Get(), m.m_IntCount);
+    append(m.m_FloatValues.Get(), m.m_FloatCount);
+    append(m.m_PositionValues.Get(), m.m_PositionCount);
+    append(m.m_QuaternionValues.Get(), m.m_QuaternionCount);
+    append(m.m_ScaleValues.Get(), m.m_ScaleCount);
+    return bytes;
+}
+
+/// What the layer scenario showed after each frame.
+struct LayerFrame
+{
+    Quaternionf shoulder;
+    Quaternionf arm;
+    std::vector<unsigned char> layerState;
+    bool planned;
+    /// Whether the layer's node state was left in the Animator's output, not copied yet.
+    bool leftInOutput;
+};
+}
+
+// The single layer of a layer mixer keeps its result as the layer's node
+// state, which the next evaluation reads as its base values (a clip that does
+// not write defaults, or has no clip, a second layer added) and which the
+// mixer hands out. A rig switched between those cases between frames (write
+// defaults off and on, the clip taken away and given back, a rebind, a second
+// layer) must play, and leave the layer's node state, bit for bit as the walk
+// of every node does; once with the node state read after every frame, once
+// without (only the next evaluations read it).
+TEST_F(AnimatorEvaluationPlans, ASingleLayerSwitchedBetweenItsCasesKeepsTheLayerResultOfTheWalk)
+{
+    auto play = [&](bool keepPlans, bool readLayer) {
+        Animator::SetKeepEvaluationPlans(keepPlans);
+        Orvel::GameObject& rig = Rig();
+        Transform& shoulder = Child(rig, 0);
+        Animator& animator = AddAnimator(rig, nullptr);
+        // A layer mixer over a mixer of a clip turning the arm and one turning the shoulder: the set binds both
+        // bones, and the clip playing alone leaves the other bone to its defaults or its base values.
+        AnimationLayerMixerPlayable* layers = m_GraphAlloc.Construct<AnimationLayerMixerPlayable>();
+        m_Graphs.push_back(layers);
+        AnimationMixerPlayable* mixer = m_GraphAlloc.Construct<AnimationMixerPlayable>();
+        AnimationClipPlayable* arm = m_GraphAlloc.Construct<AnimationClipPlayable>();
+        AnimationClip& armClip = Clip("Arm", "Shoulder/Arm", 45.0f);
+        arm->SetClip(&armClip);
+        AnimationClipPlayable* turn = m_GraphAlloc.Construct<AnimationClipPlayable>();
+        turn->SetClip(&Clip("Shoulder", "Shoulder", 30.0f));
+        EXPECT_TRUE(Playable::Connect(arm, mixer, 0, -1));
+        EXPECT_TRUE(Playable::Connect(turn, mixer, 0, -1));
+        mixer->SetInputWeight(0, 1.0f);
+        mixer->SetInputWeight(1, 0.0f);
+        EXPECT_TRUE(Playable::Connect(mixer, layers, 0, -1));
+        layers->SetInputWeight(0, 1.0f);
+        animator.Play(layers, nullptr);
+        const auto playOnly = [&](AnimationClipPlayable* playing) {
+            mixer->SetInputWeight(0, playing == arm ? 1.0f : 0.0f);
+            mixer->SetInputWeight(1, playing == arm ? 0.0f : 1.0f);
+        };
+        std::vector<LayerFrame> frames;
+        for (int frame = 0; frame < 18; ++frame)
+        {
+            switch (frame)
+            {
+            case 2: playOnly(turn); break;
+            case 4:
+                playOnly(arm);
+                arm->m_WriteDefaultValues = false;
+                break;
+            case 5: arm->m_WriteDefaultValues = true; break;
+            case 6: playOnly(turn); break;
+            case 7:
+                playOnly(arm);
+                arm->m_WriteDefaultValues = false;
+                arm->SetClip(nullptr);
+                break;
+            case 8: arm->SetClip(&armClip); break;
+            case 9:
+                arm->m_WriteDefaultValues = true;
+                playOnly(turn);
+                break;
+            case 10:
+                playOnly(arm);
+                animator.Rebind();
+                break;
+            case 11: arm->m_WriteDefaultValues = false; break;
+            case 12:
+                arm->m_WriteDefaultValues = true;
+                playOnly(turn);
+                break;
+            case 13: playOnly(arm); break;
+            case 14:
+            {
+                // A second layer turning the arm at half weight over the first.
+                AnimationClipPlayable* second = m_GraphAlloc.Construct<AnimationClipPlayable>();
+                second->SetClip(&Clip("Wide", "Shoulder/Arm", 90.0f));
+                EXPECT_TRUE(Playable::Connect(second, layers, 0, -1));
+                layers->SetInputWeight(1, 0.5f);
+                break;
+            }
+            case 15: arm->m_WriteDefaultValues = false; break;
+            case 16: playOnly(turn); break;
+            default: break;
+            }
+            m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+            GetDirectorManager().OnAdvanceTime();
+            Frame();
+            const bool leftInOutput = layers->FirstLayerInOutput();
+            frames.push_back(LayerFrame{shoulder.GetLocalRotation(), ArmOf(rig).GetLocalRotation(),
+                                        readLayer ? NodeStateBytes(layers->GetNodeState(0))
+                                                  : std::vector<unsigned char>(),
+                                        animator.EvaluatedFromPlan(), leftInOutput});
+        }
+        DestroyObjectHighLevel(&rig);
+        return frames;
+    };
+    const std::vector<LayerFrame> walked = play(false, true);
+    const std::vector<LayerFrame> planned = play(true, true);
+    const std::vector<LayerFrame> unread = play(true, false);
+    ASSERT_EQ(walked.size(), planned.size());
+    ASSERT_EQ(walked.size(), unread.size());
+    for (size_t frame = 0; frame < planned.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_FALSE(walked[frame].planned);
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &planned[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &planned[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &unread[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &unread[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(planned[frame].planned, unread[frame].planned);
+        EXPECT_FALSE(walked[frame].leftInOutput);
+        EXPECT_EQ(planned[frame].leftInOutput, unread[frame].leftInOutput);
+        EXPECT_FALSE(planned[frame].layerState.empty());
+        EXPECT_TRUE(walked[frame].layerState == planned[frame].layerState);
+    }
+    // The single layer was planned until the second layer came, and the cases showed: the shoulder kept its
+    // base value (the turn's last) where the arm's clip did not write defaults.
+    for (size_t frame = 0; frame < 14; ++frame)
+        EXPECT_TRUE(planned[frame].planned) << frame;
+    EXPECT_FALSE(planned[14].planned);
+    // The planned single layer whose clip writes defaults and has its clip leaves its result in the output.
+    for (size_t frame = 0; frame < planned.size(); ++frame)
+    {
+        const bool left = frame < 14 && frame != 4 && frame != 7 && frame != 8 && frame != 11;
+        EXPECT_EQ(left, planned[frame].leftInOutput) << frame;
+    }
+    EXPECT_EQ(0, std::memcmp(&planned[3].shoulder, &planned[4].shoulder, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&planned[1].shoulder, &planned[3].shoulder, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&planned[4].shoulder, &planned[5].shoulder, sizeof(Quaternionf)));
+}
+
+// The same through a controller: a state whose clip writes defaults (its
+// layer's result left in the output) and, after the parameter switches, a
+// state whose clip does not, whose unbound bone keeps the layer's last result;
+// the poses and the layer's node state as the walk gives them, read after
+// every frame and not.
+TEST_F(AnimatorEvaluationPlans, AControllerSwitchingToAStateWithoutDefaultsKeepsTheLayerResultOfTheWalk)
+{
+    const int lift = (int)kinetra::processCRC32("Lift");
+    auto play = [&](bool keepPlans, bool readLayer) {
+        Animator::SetKeepEvaluationPlans(keepPlans);
+        AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+        AnimatorRigFixture::FillController(
+            *controller, {&Clip("Arm", "Shoulder/Arm", 45.0f), &Clip("Shoulder", "Shoulder", 30.0f)}, "Lift");
+        const kinetra::statemachine::StateMachineConstant& machine =
+            *controller->GetAsset()->m_StateMachineArray[0].Get();
+        machine.m_StateConstantArray[1].Get()->m_WriteDefaultValues = false;
+        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+        Orvel::GameObject& rig = Rig();
+        Transform& shoulder = Child(rig, 0);
+        Animator& animator = AddAnimator(rig, controller);
+        std::vector<LayerFrame> frames;
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            if (frame == 4)
+                animator.SetFloat(lift, 1.0f);
+            m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+            GetDirectorManager().OnAdvanceTime();
+            Frame();
+            const AnimationLayerMixerPlayable* layers =
+                static_cast<const AnimationLayerMixerPlayable*>(animator.GetControllerPlayable()->GetInput(0));
+            const bool leftInOutput = layers->FirstLayerInOutput();
+            frames.push_back(LayerFrame{shoulder.GetLocalRotation(), ArmOf(rig).GetLocalRotation(),
+                                        readLayer ? NodeStateBytes(layers->GetNodeState(0))
+                                                  : std::vector<unsigned char>(),
+                                        animator.EvaluatedFromPlan(), leftInOutput});
+        }
+        DestroyObjectHighLevel(&rig);
+        return frames;
+    };
+    const std::vector<LayerFrame> walked = play(false, true);
+    const std::vector<LayerFrame> planned = play(true, true);
+    const std::vector<LayerFrame> unread = play(true, false);
+    ASSERT_EQ(walked.size(), planned.size());
+    ASSERT_EQ(walked.size(), unread.size());
+    for (size_t frame = 0; frame < planned.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &planned[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &planned[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &unread[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &unread[frame].arm, sizeof(Quaternionf)));
+        EXPECT_FALSE(planned[frame].layerState.empty());
+        EXPECT_TRUE(walked[frame].layerState == planned[frame].layerState);
+        EXPECT_FALSE(walked[frame].leftInOutput);
+    }
+    // The first state's frames leave the layer's result in the output; the second state's arm keeps the
+    // first state's last turn, not its default.
+    EXPECT_TRUE(planned[3].leftInOutput);
+    EXPECT_TRUE(unread[3].leftInOutput);
+    EXPECT_FALSE(planned.back().leftInOutput);
+    EXPECT_EQ(0, std::memcmp(&planned[3].arm, &planned.back().arm, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&planned[3].shoulder, &planned.back().shoulder, sizeof(Quaternionf)));
+}

@@ -259,6 +259,14 @@ void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
     });
 }
 
+void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    ZipMasks(destination, source, [](bool* d, const bool* s, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i)
+            d[i] = !s[i];
+    });
+}
+
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
     ZipMasks(destination, source, [](bool* d, const bool* s, uint32_t n) {

@@ -146,6 +146,8 @@ int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
 
 void SetValueMask(ValueArrayMask* mask, bool value);
 void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
+/// Each destination entry the source's turned over (the destination's counts).
+void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
