@@ -14,6 +14,9 @@ namespace animation
 {
 namespace
 {
+/// What a graph evaluated without an avatar input reads.
+const AvatarInput kDefaultAvatarInput;
+
 /// The clip's length in seconds, as the playable's times are divided by it.
 float ClipPlayableLength(AnimationClip* clip)
 {
@@ -161,45 +164,55 @@ void AnimationClipPlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
 
     const bool human = constant->m_IsHuman;
     const bool motion = (constant->m_HasRootMotion || human) && state.m_MotionOutput != nullptr;
-    const AvatarInput defaultAvatarInput;
-    const AvatarInput& avatarInput = input->m_AvatarInput != nullptr ? *input->m_AvatarInput : defaultAvatarInput;
     ClipMemory& clipMemory = *m_Memory.m_ClipMemory;
 
-    // 1. The clip's input.
-    ClipMuscleInput muscleInput;
+    // 1. The clip's times.
     const float length = ClipPlayableLength(m_Clip);
-    muscleInput.m_Time = length != 0.0f ? m_Time / length : 0.0f;
-    muscleInput.m_PreviousTime = length != 0.0f ? m_PreviousTime / length : 0.0f;
-    muscleInput.m_TargetIndex = std::min(5, std::max(0, avatarInput.m_TargetIndex));
-    muscleInput.m_TargetTime = avatarInput.m_TargetTime;
-    muscleInput.m_Speed = m_TimeScale;
-    muscleInput.m_Mirror = m_Mirror;
-    muscleInput.m_CycleOffset = m_CycleOffset;
+    const float time = length != 0.0f ? m_Time / length : 0.0f;
 
     // 2. The sampling time.
     float normalizedTime = 0.0f;
     float cycle = 0.0f;
-    const float clipTime = ComputeClipTime(muscleInput.m_Time, clip->m_StartTime, clip->m_StopTime,
+    const float clipTime = ComputeClipTime(time, clip->m_StartTime, clip->m_StopTime,
                                            m_CycleOffset + clip->m_CycleOffset, clip->m_LoopTime, m_TimeScale,
-                                           normalizedTime, cycle, muscleInput.m_Time < 0.0f);
+                                           normalizedTime, cycle, time < 0.0f);
 
-    // 3. The root motion at the previous time.
-    if (motion && human)
-        EvaluateClipMusclePrevTime(*clip, muscleInput, *state.m_MotionOutput, clipMemory);
-    else if (motion && constant->m_HasRootMotion)
-        EvaluateClipRootMotionDeltaX(*clip, muscleInput, *state.m_MotionOutput, clipMemory);
+    // 3. The root motion at the previous time. The muscle input and the avatar input are read by the
+    // motion only, so a rig without motion makes neither.
+    const AvatarInput* avatarInput = nullptr;
+    ClipMuscleInput muscleInput;
+    if (motion)
+    {
+        avatarInput = input->m_AvatarInput != nullptr ? input->m_AvatarInput : &kDefaultAvatarInput;
+        muscleInput.m_Time = time;
+        muscleInput.m_PreviousTime = length != 0.0f ? m_PreviousTime / length : 0.0f;
+        muscleInput.m_TargetIndex = std::min(5, std::max(0, avatarInput->m_TargetIndex));
+        muscleInput.m_TargetTime = avatarInput->m_TargetTime;
+        muscleInput.m_Speed = m_TimeScale;
+        muscleInput.m_Mirror = m_Mirror;
+        muscleInput.m_CycleOffset = m_CycleOffset;
+        if (human)
+            EvaluateClipMusclePrevTime(*clip, muscleInput, *state.m_MotionOutput, clipMemory);
+        else if (constant->m_HasRootMotion)
+            EvaluateClipRootMotionDeltaX(*clip, muscleInput, *state.m_MotionOutput, clipMemory);
+    }
 
     // 4. The curves.
     memory::KinetraAllocator temporary(kMemTempAlloc);
     const Clip* curves = clip->m_Clip.Get();
-    // The curves' values of a small clip live on the stack, zeroed as a fresh output's are.
+    // The curves' values of a small clip live on the stack, zeroed as a fresh output's are: the sampling
+    // writes the streamed, dense and sampled constant values in that order from the first, so only the
+    // constants past the ones the clip's memory samples (a set's shorter curve count) are zeroed here.
     const uint32_t curveCount = GetClipCurveCount(curves);
     float stackValues[kClipPlayableStackValues];
     ClipOutput stackOutput;
     ClipOutput* clipOutput = &stackOutput;
     if (curveCount <= kClipPlayableStackValues)
     {
-        std::fill(stackValues, stackValues + curveCount, 0.0f);
+        const uint32_t sampled = curves->m_StreamedClip.curveCount + curves->m_DenseClip.m_CurveCount +
+                                 clipMemory.m_ConstantClipValueCount;
+        if (sampled < curveCount)
+            std::fill(stackValues + sampled, stackValues + curveCount, 0.0f);
         stackOutput.m_Values = curveCount != 0 ? stackValues : nullptr;
     }
     else
@@ -257,7 +270,7 @@ void AnimationClipPlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
             }
         }
         motionOutput.m_GravityWeight = ClipGravityWeight(*constant, *clip, state);
-        if (!avatarInput.m_LinearVelocityBlending)
+        if (!avatarInput->m_LinearVelocityBlending)
         {
             motionOutput.m_Velocity = motionOutput.m_Velocity * motionOutput.m_DeltaTime;
             motionOutput.m_AngularVelocity = motionOutput.m_AngularVelocity * motionOutput.m_DeltaTime;

@@ -145,6 +145,69 @@ TEST_F(AnimationClipPlayableTest, SamplesAtTheClipTimeOfItsLoopAndDirection)
     }
 }
 
+TEST_F(AnimationClipPlayableTest, ConstantsPastTheSetsCurveCountReadAsZero)
+{
+    // Curve 0 rises from 0 to 1 over a second; curves 1-3 are the constants 7, 8 and 9. Each curve is bound
+    // to the float of its index; a set's curve count samples only the constants before it.
+    struct Case
+    {
+        const char* name;
+        bool useSetCount;
+        uint32_t setCount;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {"the clip's own count", false, 1, {0.25f, 7.0f, 8.0f, 9.0f}},
+        {"the streamed curve only", true, 1, {0.25f, 0.0f, 0.0f, 0.0f}},
+        {"one constant", true, 2, {0.25f, 7.0f, 0.0f, 0.0f}},
+        {"two constants", true, 3, {0.25f, 7.0f, 8.0f, 0.0f}},
+        {"every curve", true, 4, {0.25f, 7.0f, 8.0f, 9.0f}},
+    };
+    int16_t everyFloat[4] = {0, 1, 2, 3};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        memory::ChainedAllocator& alloc = clip.GetClipAllocator();
+        Clip* compiled = CreateClipSimple(alloc);
+        StreamedClipBuilder* builder = CreateStreamedClipBuilder(1, 0);
+        AnimationCurve curve;
+        KeyframeTpl<float> key;
+        key.inSlope = key.outSlope = 1.0f;
+        key.time = 0.0f;
+        key.value = 0.0f;
+        curve.AddKey(key);
+        key.time = 1.0f;
+        key.value = 1.0f;
+        curve.AddKey(key);
+        AddCurveToStreamedClip(builder, 0, curve);
+        CreateStreamClipConstant(builder, compiled->m_StreamedClip, alloc);
+        DestroyStreamedClipBuilder(builder);
+        CreateConstantClip(compiled->m_ConstantClip, 3, alloc);
+        for (uint32_t i = 0; i < 3; ++i)
+            compiled->m_ConstantClip.data[i] = 7.0f + (float)i;
+        Compile(clip, compiled, 1.0f, false);
+
+        EvaluationFrame frame(FloatTypes(4));
+        for (uint32_t i = 0; i < 4; ++i)
+            frame.defaults->m_FloatValues[i] = 100.0f + (float)i;
+        Bind(frame, &clip);
+        records.back().m_OptimizedCurveCount = c.setCount;
+        records.back().m_Bindings.m_FloatIndex = everyFloat;
+        frame.evaluation.m_UseSetCurveCounts = c.useSetCount;
+        AnimationClipPlayable* playable = NewPlayable(&clip);
+        playable->m_Time = 0.25f;
+        frame.Evaluate(*playable);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(c.expected[i], frame.Float(i), 1e-5f) << "float " << i;
+            EXPECT_FALSE(frame.FloatMask(i)) << "float " << i;
+        }
+        playable->DeallocateResources();
+        records.clear();
+    }
+}
+
 TEST_F(AnimationClipPlayableTest, AClipOutsideTheSetWritesNothing)
 {
     for (bool writeDefaults : {true, false})
