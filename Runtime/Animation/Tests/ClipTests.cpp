@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -253,4 +254,35 @@ TEST(KinetraClip, SamplingAllocatesNothing)
     EXPECT_EQ(allocations, alloc.allocations);
     EXPECT_EQ(requests, MemoryManager::GetThreadAllocationRequestCount());
     DestroyClip(clip, alloc);
+}
+
+TEST(KinetraClip, TheFractionAndWholePartsHaveTheBitsOfTheLibrarys)
+{
+    // The clip times and the dense frames split a time with math::modf: every float gives std::modf's bits.
+    auto same = [](float a, float b) {
+        return std::isnan(a) ? std::isnan(b) : math::FloatToBits(a) == math::FloatToBits(b);
+    };
+    auto check = [&](float x) {
+        float libraryWhole = 0.0f;
+        const float library = std::modf(x, &libraryWhole);
+        float whole = 0.0f;
+        const float fraction = math::modf(x, whole);
+        return same(library, fraction) && same(libraryWhole, whole);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {0.0f, -0.0f, 0.25f, -0.25f, 1.0f, -1.0f, 1.5f, -1.5f, 2.0f, -3.0f, 3.75f, -7.125f,
+                           0.99999994f, -0.99999994f, 1.0000001f, 8388607.5f, -8388607.5f, 8388608.0f,
+                           -8388609.0f, 16777217.0f, 1e30f, -1e30f, 1e-40f, -1e-40f, FLT_MIN, FLT_MAX, -FLT_MAX,
+                           inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    for (float x : cases)
+        EXPECT_TRUE(check(x)) << x;
+    // A sweep through the bit patterns, every exponent and both signs included.
+    uint32_t mismatches = 0;
+    uint32_t first = 0;
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 4093)
+    {
+        if (!check(math::BitsToFloat((uint32_t)bits)) && mismatches++ == 0)
+            first = (uint32_t)bits;
+    }
+    EXPECT_EQ(0u, mismatches) << "first at bits 0x" << std::hex << first;
 }

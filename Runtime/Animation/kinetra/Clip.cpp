@@ -1,4 +1,5 @@
 #include "Runtime/Animation/kinetra/Clip.h"
+#include "Runtime/Animation/kinetra/KinetraMath.h"
 
 #include <cmath>
 #include <cstring>
@@ -203,7 +204,7 @@ void DenseFrames(const DenseClip& clip, float time, int32_t& f0, int32_t& f1, fl
 {
     const float x = (time - clip.m_BeginTime) * clip.m_SampleRate;
     float whole;
-    fraction = std::modf(x, &whole);
+    fraction = math::modf(x, whole);
     const float last = (float)(clip.m_FrameCount - 1);
     auto clampFrame = [last](float f) {
         if (!(f >= 0.0f))

@@ -350,7 +350,7 @@ float ComputeClipTime(float normalizedTime, float startTime, float stopTime, flo
 {
     const float clamped = std::min(std::max(normalizedTime, 0.0f), 1.0f);
     float whole;
-    const float fraction = std::modf(normalizedTime + cycleOffset, &whole);
+    const float fraction = math::modf(normalizedTime + cycleOffset, whole);
     outCycle = whole;
     float t = loop ? fraction : clamped;
     if (loop && negativeTime)

@@ -34,6 +34,34 @@ inline uint32_t FloatToBits(float f)
     return bits;
 }
 
+/// The fractional and whole parts of x, the bits of std::modf for every float (the fraction carries x's
+/// sign, an infinity's is a signed zero, a NaN gives NaN for both), read off x's bits without the library
+/// call: for 1 <= |x| < 2^23 the whole part is x with its fraction bits cleared, and the difference is exact.
+inline float modf(float x, float& whole)
+{
+    const uint32_t bits = FloatToBits(x);
+    const uint32_t exponent = (bits >> 23) & 0xFFu;
+    const uint32_t sign = bits & 0x80000000u;
+    if (exponent < 127u)
+    {
+        whole = BitsToFloat(sign);
+        return x;
+    }
+    if (exponent >= 150u)
+    {
+        whole = x;
+        return x != x ? x : BitsToFloat(sign);
+    }
+    const uint32_t fractionBits = 0x007FFFFFu >> (exponent - 127u);
+    if ((bits & fractionBits) == 0)
+    {
+        whole = x;
+        return BitsToFloat(sign);
+    }
+    whole = BitsToFloat(bits & ~fractionBits);
+    return x - whole;
+}
+
 const float kPi = 3.1415927f;
 const float kHalfPi = 1.5707964f;
 
