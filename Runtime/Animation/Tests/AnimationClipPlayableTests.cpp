@@ -28,6 +28,11 @@ protected:
     AnimationClip& RisingClip(float length, bool loop)
     {
         AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        return Compile(clip, RisingCurveClip(clip, length), length, loop);
+    }
+    /// The compiled clip of clip whose streamed curve 0 rises linearly from 0 to 1 over length seconds.
+    static Clip* RisingCurveClip(AnimationClip& clip, float length)
+    {
         memory::ChainedAllocator& alloc = clip.GetClipAllocator();
         Clip* compiled = CreateClipSimple(alloc);
         StreamedClipBuilder* builder = CreateStreamedClipBuilder(1, 0);
@@ -43,7 +48,7 @@ protected:
         AddCurveToStreamedClip(builder, 0, curve);
         CreateStreamClipConstant(builder, compiled->m_StreamedClip, alloc);
         DestroyStreamedClipBuilder(builder);
-        return Compile(clip, compiled, length, loop);
+        return compiled;
     }
     /// A clip with one constant curve of that value.
     AnimationClip& ConstantClip(float value)
@@ -169,20 +174,7 @@ TEST_F(AnimationClipPlayableTest, ConstantsPastTheSetsCurveCountReadAsZero)
         SCOPED_TRACE(c.name);
         AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
         memory::ChainedAllocator& alloc = clip.GetClipAllocator();
-        Clip* compiled = CreateClipSimple(alloc);
-        StreamedClipBuilder* builder = CreateStreamedClipBuilder(1, 0);
-        AnimationCurve curve;
-        KeyframeTpl<float> key;
-        key.inSlope = key.outSlope = 1.0f;
-        key.time = 0.0f;
-        key.value = 0.0f;
-        curve.AddKey(key);
-        key.time = 1.0f;
-        key.value = 1.0f;
-        curve.AddKey(key);
-        AddCurveToStreamedClip(builder, 0, curve);
-        CreateStreamClipConstant(builder, compiled->m_StreamedClip, alloc);
-        DestroyStreamedClipBuilder(builder);
+        Clip* compiled = RisingCurveClip(clip, 1.0f);
         CreateConstantClip(compiled->m_ConstantClip, 3, alloc);
         for (uint32_t i = 0; i < 3; ++i)
             compiled->m_ConstantClip.data[i] = 7.0f + (float)i;

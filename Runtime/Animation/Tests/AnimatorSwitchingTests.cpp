@@ -1049,6 +1049,53 @@ struct LayerFrame
     /// Whether the layer's node state was left in the Animator's output, not copied yet.
     bool leftInOutput;
 };
+
+/// The frame of a rig whose first layer is layers' (its node state read when readLayer: which makes the copy
+/// a result left in the output waits for, so where it was is read first).
+LayerFrame RecordLayerFrame(const Transform& shoulder, const Transform& arm, const AnimationLayerMixerPlayable& layers,
+                            Animator& animator, bool readLayer)
+{
+    const bool leftInOutput = layers.FirstLayerInOutput();
+    return LayerFrame{shoulder.GetLocalRotation(), arm.GetLocalRotation(),
+                      readLayer ? NodeStateBytes(layers.GetNodeState(0)) : std::vector<unsigned char>(),
+                      animator.EvaluatedFromPlan(), leftInOutput};
+}
+
+struct LayerRuns
+{
+    std::vector<LayerFrame> walked;
+    std::vector<LayerFrame> planned;
+    std::vector<LayerFrame> unread;
+};
+
+/// play(keepPlans, readLayer) walked, planned with the layer's node state read after every frame, and planned
+/// without: in every frame the three give the same poses, the two read the same node state, the walk leaves
+/// nothing in the output and the planned runs plan and leave it alike.
+template <class Play>
+LayerRuns PlayWalkedAndPlanned(Play play)
+{
+    LayerRuns runs{play(false, true), play(true, true), play(true, false)};
+    const std::vector<LayerFrame>& walked = runs.walked;
+    const std::vector<LayerFrame>& planned = runs.planned;
+    const std::vector<LayerFrame>& unread = runs.unread;
+    EXPECT_EQ(walked.size(), planned.size());
+    EXPECT_EQ(walked.size(), unread.size());
+    for (size_t frame = 0; frame < walked.size() && frame < planned.size() && frame < unread.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_FALSE(walked[frame].planned);
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &planned[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &planned[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &unread[frame].shoulder, sizeof(Quaternionf)));
+        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &unread[frame].arm, sizeof(Quaternionf)));
+        EXPECT_EQ(planned[frame].planned, unread[frame].planned);
+        EXPECT_FALSE(walked[frame].leftInOutput);
+        EXPECT_EQ(planned[frame].leftInOutput, unread[frame].leftInOutput);
+        EXPECT_FALSE(planned[frame].layerState.empty());
+        EXPECT_TRUE(walked[frame].layerState == planned[frame].layerState);
+    }
+    return runs;
+}
 }
 
 // The single layer of a layer mixer keeps its result as the layer's node
@@ -1135,34 +1182,14 @@ TEST_F(AnimatorEvaluationPlans, ASingleLayerSwitchedBetweenItsCasesKeepsTheLayer
             m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
             GetDirectorManager().OnAdvanceTime();
             Frame();
-            const bool leftInOutput = layers->FirstLayerInOutput();
-            frames.push_back(LayerFrame{shoulder.GetLocalRotation(), ArmOf(rig).GetLocalRotation(),
-                                        readLayer ? NodeStateBytes(layers->GetNodeState(0))
-                                                  : std::vector<unsigned char>(),
-                                        animator.EvaluatedFromPlan(), leftInOutput});
+            frames.push_back(RecordLayerFrame(shoulder, ArmOf(rig), *layers, animator, readLayer));
         }
         DestroyObjectHighLevel(&rig);
         return frames;
     };
-    const std::vector<LayerFrame> walked = play(false, true);
-    const std::vector<LayerFrame> planned = play(true, true);
-    const std::vector<LayerFrame> unread = play(true, false);
-    ASSERT_EQ(walked.size(), planned.size());
-    ASSERT_EQ(walked.size(), unread.size());
-    for (size_t frame = 0; frame < planned.size(); ++frame)
-    {
-        SCOPED_TRACE(frame);
-        EXPECT_FALSE(walked[frame].planned);
-        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &planned[frame].shoulder, sizeof(Quaternionf)));
-        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &planned[frame].arm, sizeof(Quaternionf)));
-        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &unread[frame].shoulder, sizeof(Quaternionf)));
-        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &unread[frame].arm, sizeof(Quaternionf)));
-        EXPECT_EQ(planned[frame].planned, unread[frame].planned);
-        EXPECT_FALSE(walked[frame].leftInOutput);
-        EXPECT_EQ(planned[frame].leftInOutput, unread[frame].leftInOutput);
-        EXPECT_FALSE(planned[frame].layerState.empty());
-        EXPECT_TRUE(walked[frame].layerState == planned[frame].layerState);
-    }
+    const LayerRuns runs = PlayWalkedAndPlanned(play);
+    const std::vector<LayerFrame>& planned = runs.planned;
+    ASSERT_EQ(runs.walked.size(), planned.size());
     // The single layer was planned until the second layer came, and the cases showed: the shoulder kept its
     // base value (the turn's last) where the arm's clip did not write defaults.
     for (size_t frame = 0; frame < 14; ++frame)
@@ -1209,31 +1236,16 @@ TEST_F(AnimatorEvaluationPlans, AControllerSwitchingToAStateWithoutDefaultsKeeps
             Frame();
             const AnimationLayerMixerPlayable* layers =
                 static_cast<const AnimationLayerMixerPlayable*>(animator.GetControllerPlayable()->GetInput(0));
-            const bool leftInOutput = layers->FirstLayerInOutput();
-            frames.push_back(LayerFrame{shoulder.GetLocalRotation(), ArmOf(rig).GetLocalRotation(),
-                                        readLayer ? NodeStateBytes(layers->GetNodeState(0))
-                                                  : std::vector<unsigned char>(),
-                                        animator.EvaluatedFromPlan(), leftInOutput});
+            frames.push_back(RecordLayerFrame(shoulder, ArmOf(rig), *layers, animator, readLayer));
         }
         DestroyObjectHighLevel(&rig);
         return frames;
     };
-    const std::vector<LayerFrame> walked = play(false, true);
-    const std::vector<LayerFrame> planned = play(true, true);
-    const std::vector<LayerFrame> unread = play(true, false);
-    ASSERT_EQ(walked.size(), planned.size());
-    ASSERT_EQ(walked.size(), unread.size());
-    for (size_t frame = 0; frame < planned.size(); ++frame)
-    {
-        SCOPED_TRACE(frame);
-        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &planned[frame].shoulder, sizeof(Quaternionf)));
-        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &planned[frame].arm, sizeof(Quaternionf)));
-        EXPECT_EQ(0, std::memcmp(&walked[frame].shoulder, &unread[frame].shoulder, sizeof(Quaternionf)));
-        EXPECT_EQ(0, std::memcmp(&walked[frame].arm, &unread[frame].arm, sizeof(Quaternionf)));
-        EXPECT_FALSE(planned[frame].layerState.empty());
-        EXPECT_TRUE(walked[frame].layerState == planned[frame].layerState);
-        EXPECT_FALSE(walked[frame].leftInOutput);
-    }
+    const LayerRuns runs = PlayWalkedAndPlanned(play);
+    const std::vector<LayerFrame>& planned = runs.planned;
+    const std::vector<LayerFrame>& unread = runs.unread;
+    ASSERT_EQ(runs.walked.size(), planned.size());
+    ASSERT_EQ(runs.walked.size(), unread.size());
     // The first state's frames leave the layer's result in the output; the second state's arm keeps the
     // first state's last turn, not its default.
     EXPECT_TRUE(planned[3].leftInOutput);
