@@ -425,23 +425,6 @@ int Animator::EstimateStepWork()
     return work;
 }
 
-namespace
-{
-bool AnimatorSameCounts(const kinetra::ValueArray& a, const kinetra::ValueArray& b)
-{
-    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
-           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
-           a.m_ScaleCount == b.m_ScaleCount;
-}
-
-bool AnimatorSameCounts(const kinetra::ValueArrayMask& a, const kinetra::ValueArrayMask& b)
-{
-    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
-           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
-           a.m_ScaleCount == b.m_ScaleCount;
-}
-}
-
 // The plan's single layer when its finish need not copy the output into the layer's node state: the output
 // holds that copy once the evaluation has ended. The finish of a layer without a value mask, of a rig without
 // root motion nor a human, ANDs no mask, clears no pose and copies no motion: it is the copy of the values and
@@ -480,8 +463,8 @@ AnimationLayerMixerPlayable* Animator::LayerKeptInOutput(const kinetra::animatio
             mixer->m_Memory.m_NodeStates.empty() ? nullptr : mixer->m_Memory.m_NodeStates[0];
         m_KeptLayerFits = layer != nullptr && layer->m_Values != nullptr && layer->m_ValuesMask != nullptr &&
                           (layer->m_MotionOutput == nullptr || output.m_MotionOutput == nullptr) &&
-                          AnimatorSameCounts(*layer->m_Values, *output.m_Values) &&
-                          AnimatorSameCounts(*layer->m_ValuesMask, *output.m_ValuesMask);
+                          kinetra::SameValueCounts(*layer->m_Values, *output.m_Values) &&
+                          kinetra::SameValueCounts(*layer->m_ValuesMask, *output.m_ValuesMask);
         m_KeptLayerCheckedEpoch = epoch;
         m_KeptLayerCheckedBuild = m_EvaluationPlanBuilds;
     }

@@ -283,17 +283,6 @@ void Animator::SetupPlayableConstant()
         m_AvatarDataSet.m_AvatarInput != nullptr && m_AvatarDataSet.m_AvatarInput->m_LayersAffectMassCenter;
 }
 
-namespace
-{
-/// Whether two masks have the same number of entries of each kind.
-bool AnimatorMaskHasCounts(const kinetra::ValueArrayMask& mask, const kinetra::ValueArrayMask& counts)
-{
-    return mask.m_BoolCount == counts.m_BoolCount && mask.m_IntCount == counts.m_IntCount &&
-           mask.m_FloatCount == counts.m_FloatCount && mask.m_PositionCount == counts.m_PositionCount &&
-           mask.m_QuaternionCount == counts.m_QuaternionCount && mask.m_ScaleCount == counts.m_ScaleCount;
-}
-}
-
 void Animator::SetLayerParametersMask()
 {
     if (m_ControllerPlayable == nullptr || m_ControllerPlayable->GetInputCount() == 0)
@@ -318,7 +307,7 @@ void Animator::SetLayerParametersMask()
         LayerParameters& parameters = mixer->GetParameters(i);
         parameters.m_RootMotion = rootMotion != nullptr ? rootMotion[i] : false;
         const kinetra::ValueArrayMask* mask = set.m_LayerValuesMask != nullptr ? set.m_LayerValuesMask[i] : nullptr;
-        const bool letsEveryValueThrough = mask != nullptr && values != nullptr && AnimatorMaskHasCounts(*mask, *values) &&
+        const bool letsEveryValueThrough = mask != nullptr && values != nullptr && kinetra::SameValueCounts(*mask, *values) &&
                                            kinetra::ValueMaskAllSet(*mask);
         parameters.m_ValueMask = letsEveryValueThrough ? nullptr : mask;
     }

@@ -153,6 +153,14 @@ void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
 /// Whether every entry of every kind is set (a mask without entries is).
 bool ValueMaskAllSet(const ValueArrayMask& mask);
+/// Whether a and b (value arrays or masks, of either) hold as many entries of each kind.
+template <class A, class B>
+inline bool SameValueCounts(const A& a, const B& b)
+{
+    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
+           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
+           a.m_ScaleCount == b.m_ScaleCount;
+}
 void SetValueWeight(ValueArrayWeight* weight, float value);
 
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination);
