@@ -58,10 +58,47 @@ public:
     SteadyHeap& operator=(const SteadyHeap&) = delete;
 };
 
+/// The recording device with each upload's copy made into a block of its own,
+/// kept between rounds, that starts half a page away from its source's offset
+/// in a page. A copy whose destination sits a little above its source modulo
+/// 4 KiB has every load wait on the store just made to the same page offset,
+/// so the same 256 KiB copy took 2.6 times as long for some placements of the
+/// two blocks (which the memory manager's and the C library's layouts decide,
+/// differently for the two sides of the pair); a driver's copy does not
+/// depend on the placement of our blocks.
+class UploadBenchDevice : public texturetests::TextureRecordingDevice
+{
+public:
+    /// The uploads recorded since the last ClearUploads.
+    size_t uploadCount = 0;
+
+    void ClearUploads() { uploadCount = 0; }
+
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
+                         int height, TextureFormat format, int mipCount, unsigned uploadFlags,
+                         TextureUsageMode usageMode, TextureColorSpace colorSpace) override
+    {
+        RecordingGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                            uploadFlags, usageMode, colorSpace);
+        const size_t page = 4096;
+        if (uploadCount == m_Copies.size())
+            m_Copies.emplace_back();
+        std::vector<uint8_t>& block = m_Copies[uploadCount++];
+        if (block.size() < (size_t)dataSize + 2 * page)
+            block.resize((size_t)dataSize + 2 * page);
+        const uintptr_t base = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(uintptr_t)(page - 1);
+        const uintptr_t offset = (reinterpret_cast<uintptr_t>(data) + page / 2) & (page - 1);
+        std::memcpy(reinterpret_cast<uint8_t*>(base + offset), data, (size_t)dataSize);
+    }
+
+private:
+    std::vector<std::vector<uint8_t> > m_Copies;
+};
+
 struct ProceduralUploadBench
 {
     SteadyHeap heap;
-    texturetests::TextureRecordingDevice device;
+    UploadBenchDevice device;
     std::vector<ProceduralMaterial*> materials;
     std::vector<ProceduralTexture*> textures;
 
@@ -120,7 +157,7 @@ void BM_SubstanceSystemUploads100FinishedMaterials(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        bench.device.textureUploads.clear();
+        bench.device.ClearUploads();
         for (int i = 0; i < kUploadBenchMaterials; ++i)
         {
             SubstanceSystem::SubstanceMessage message(SubstanceSystem::kSubstanceMsgOutputReady);
@@ -138,7 +175,7 @@ void BM_SubstanceSystemUploads100FinishedMaterials(benchmark::State& state)
             system.Update(true);
             Thread::Sleep(0.0001);
         }
-        if (bench.device.textureUploads.size() != (size_t)kUploadBenchMaterials)
+        if (bench.device.uploadCount != (size_t)kUploadBenchMaterials)
             state.SkipWithError("not every material was uploaded");
         state.ResumeTiming();
     }
@@ -152,7 +189,7 @@ void BM_SubstanceDirectUploadsOf100Results(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        bench.device.textureUploads.clear();
+        bench.device.ClearUploads();
         for (SubstanceTexture_& result : results)
             result = ProceduralUploadBench::NewResult();
         state.ResumeTiming();
@@ -162,7 +199,7 @@ void BM_SubstanceDirectUploadsOf100Results(benchmark::State& state)
             SubstanceSystem::OnFree(results[(size_t)i].buffer);
         }
     }
-    if (bench.device.textureUploads.size() != (size_t)kUploadBenchMaterials)
+    if (bench.device.uploadCount != (size_t)kUploadBenchMaterials)
         state.SkipWithError("not every result was uploaded");
 }
 BENCHMARK(BM_SubstanceDirectUploadsOf100Results)->Unit(benchmark::kMillisecond);
