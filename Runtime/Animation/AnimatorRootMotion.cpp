@@ -135,12 +135,16 @@ bool Animator::SupportsOnAnimatorMove()
 void Animator::ApplyRootTransformCurves(Transform& transform)
 {
     const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
-    if (generic == nullptr || m_AvatarDataSet.m_AvatarOutput == nullptr ||
-        m_AvatarDataSet.m_AvatarOutput->m_Values == nullptr)
+    // HasGenericRootTransformPropertyValues' test, read in place: the move step asks it of every Animator every
+    // frame, and most rigs bind no curve of their root.
+    if (generic == nullptr ||
+        (generic->rootScaleIndex == -1 &&
+         (m_ApplyRootMotion || (generic->rootPositionIndex == -1 && generic->rootRotationIndex == -1))))
         return;
-    if (OrvelEngine::Animation::HasGenericRootTransformPropertyValues(*generic, m_ApplyRootMotion))
-        OrvelEngine::Animation::SetGenericRootTransformPropertyValues(*generic, *m_AvatarDataSet.m_AvatarOutput->m_Values,
-                                                                      transform, m_ApplyRootMotion);
+    if (m_AvatarDataSet.m_AvatarOutput == nullptr || m_AvatarDataSet.m_AvatarOutput->m_Values == nullptr)
+        return;
+    OrvelEngine::Animation::SetGenericRootTransformPropertyValues(*generic, *m_AvatarDataSet.m_AvatarOutput->m_Values,
+                                                                  transform, m_ApplyRootMotion);
 }
 
 void Animator::ApplyOnAnimatorMove()
@@ -148,7 +152,8 @@ void Animator::ApplyOnAnimatorMove()
     m_PassFlags |= kPassInMove;
     Orvel::GameObject* gameObject = GetGameObjectPtr();
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
-    if (!IsPlayingBack())
+    // (An Animator without a recording never plays back.)
+    if (m_RecorderMode == kRecorderOffline || !IsPlayingBack())
     {
         bool taken = false;
         if (gameObject != nullptr && SupportsOnAnimatorMove())

@@ -149,7 +149,17 @@ public:
 
     Vector3f GetPosition() const;
     Quaternionf GetRotation() const;
-    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
+    {
+        // A root's world values are its local ones, as the father walk would leave them.
+        if (m_Father == nullptr)
+        {
+            position = m_LocalPosition;
+            rotation = m_LocalRotation;
+            return;
+        }
+        GetPositionAndRotationWithTransformType(position, rotation);
+    }
     /// Also returns the world scale class.
     int GetPositionAndRotationWithTransformType(Vector3f& position, Quaternionf& rotation) const;
     Matrix3x3f GetWorldRotationAndScale() const;

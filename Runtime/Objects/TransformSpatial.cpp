@@ -274,11 +274,6 @@ Quaternionf Transform::GetRotation() const
     return rotation;
 }
 
-void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
-{
-    GetPositionAndRotationWithTransformType(position, rotation);
-}
-
 int Transform::GetPositionAndRotationWithTransformType(Vector3f& position, Quaternionf& rotation) const
 {
     position = m_LocalPosition;

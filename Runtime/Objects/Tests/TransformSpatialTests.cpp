@@ -436,3 +436,70 @@ TEST_F(TransformTest, ConversionsBetweenSpacesGoBothWays)
     EXPECT_NEAR(Magnitude(p), Magnitude(t.TransformDirection(p)), 1e-4f);
     ExpectNear(p, t.GetWorldToLocalMatrix().MultiplyPoint3(world.MultiplyPoint3(p)));
 }
+
+TEST_F(TransformTest, TheWorldPositionAndRotationTogetherHaveTheBitsOfEachReadAlone)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+        bool finite;
+    };
+    const Case cases[] = {
+        {"plain", Vector3f(1, -2, 3), kQuarterTurnY, Vector3f(1, 1, 1), true},
+        {"signed zeros", Vector3f(-0.0f, 0.0f, -0.0f), Quaternionf(-0.0f, 0.0f, -0.0f, -1.0f), Vector3f(-1, 2, 1), true},
+        {"not normalised", Vector3f(1e30f, -1e-30f, 7), Quaternionf(2, 0, 0, 2), Vector3f(0.5f, 3, -2), true},
+        {"not a number", Vector3f(nan, 1, -nan), Quaternionf(0, nan, 0, 1), Vector3f(nan, 1, 1), false},
+    };
+    const auto expectSameBits = [](const void* expected, const void* actual, size_t size, const std::string& where) {
+        EXPECT_EQ(0, std::memcmp(expected, actual, size)) << where;
+    };
+    for (const Case& c : cases)
+    {
+        Transform& root = NewTransform("Root");
+        Transform& father = NewTransform("Father");
+        Transform& child = NewChild("Child", father);
+        Transform& grandchild = NewChild("Grandchild", child);
+        for (Transform* t : {&root, &father, &child, &grandchild})
+        {
+            t->m_LocalPosition = c.position;
+            t->m_LocalRotation = c.rotation;
+            t->m_LocalScale = c.scale;
+        }
+        for (int step = 0; step < 2; ++step)
+        {
+            for (Transform* t : {&root, &father, &child, &grandchild})
+            {
+                const std::string where = std::string(c.name) + ", step " + std::to_string(step) + ", " +
+                                          (t == &root ? "root" : t == &father ? "father" : t == &child ? "child" : "grandchild");
+                Vector3f position(9, 9, 9);
+                Quaternionf rotation(9, 9, 9, 9);
+                t->GetPositionAndRotation(position, rotation);
+                const Vector3f alonePosition = t->GetPosition();
+                const Quaternionf aloneRotation = t->GetRotation();
+                // (Below a father, a not-a-number's sign may come out otherwise from the separate walks.)
+                if (c.finite || t->GetParent() == nullptr)
+                {
+                    expectSameBits(&alonePosition, &position, sizeof(position), where);
+                    expectSameBits(&aloneRotation, &rotation, sizeof(rotation), where);
+                }
+                Vector3f typedPosition;
+                Quaternionf typedRotation;
+                t->GetPositionAndRotationWithTransformType(typedPosition, typedRotation);
+                expectSameBits(&typedPosition, &position, sizeof(position), where);
+                expectSameBits(&typedRotation, &rotation, sizeof(rotation), where);
+                if (t->GetParent() == nullptr)
+                {
+                    expectSameBits(&t->m_LocalPosition, &position, sizeof(position), where);
+                    expectSameBits(&t->m_LocalRotation, &rotation, sizeof(rotation), where);
+                }
+            }
+            // Then the child, taken out of its father, is a root holding its local values, and the root a father.
+            child.SetParent(nullptr, Transform::kKeepLocalPose);
+            father.SetParent(&root, Transform::kKeepLocalPose);
+        }
+    }
+}
