@@ -806,13 +806,6 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& constant
         [&](const BoundCurve& curve, uint64_t i) { return SetBoundCurveIntValue(curve, values.m_IntValues[i]); }, false);
 }
 
-bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, bool skipPositionAndRotation)
-{
-    if (!skipPositionAndRotation && (constant.rootPositionIndex != -1 || constant.rootRotationIndex != -1))
-        return true;
-    return constant.rootScaleIndex != -1;
-}
-
 void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const kinetra::ValueArray& values,
                                            Transform& root, bool skipPositionAndRotation)
 {

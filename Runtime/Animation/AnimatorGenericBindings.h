@@ -157,7 +157,15 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
 void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& constant, const kinetra::ValueArray& values);
 /// Main thread: object references (int values) into the bound properties.
 void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& constant, const kinetra::ValueArray& values);
-bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, bool skipPositionAndRotation);
+/// Whether the root's own curves write anything (its scale, or its position or rotation unless skipped); inline,
+/// since the move step asks it of every Animator every frame and most rigs bind no curve of their root.
+inline bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant,
+                                                  bool skipPositionAndRotation)
+{
+    if (!skipPositionAndRotation && (constant.rootPositionIndex != -1 || constant.rootRotationIndex != -1))
+        return true;
+    return constant.rootScaleIndex != -1;
+}
 void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const kinetra::ValueArray& values,
                                            Transform& root, bool skipPositionAndRotation);
 /// Main thread: the transforms flagged by the writers send their change messages.

@@ -135,11 +135,7 @@ bool Animator::SupportsOnAnimatorMove()
 void Animator::ApplyRootTransformCurves(Transform& transform)
 {
     const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
-    // HasGenericRootTransformPropertyValues' test, read in place: the move step asks it of every Animator every
-    // frame, and most rigs bind no curve of their root.
-    if (generic == nullptr ||
-        (generic->rootScaleIndex == -1 &&
-         (m_ApplyRootMotion || (generic->rootPositionIndex == -1 && generic->rootRotationIndex == -1))))
+    if (generic == nullptr || !OrvelEngine::Animation::HasGenericRootTransformPropertyValues(*generic, m_ApplyRootMotion))
         return;
     if (m_AvatarDataSet.m_AvatarOutput == nullptr || m_AvatarDataSet.m_AvatarOutput->m_Values == nullptr)
         return;
