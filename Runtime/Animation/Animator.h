@@ -304,7 +304,8 @@ public:
     void RetargetStep();
     void IKStep();
     void WriteStep();
-    void InitStep(float deltaTime);
+    /// The avatar input's step of the FK pass (inlined in the pass's loops, its only caller).
+    __attribute__((always_inline)) inline void InitStep(float deltaTime);
     void EvaluateController(float deltaTime);
     void FireAnimationEvents();
     bool FireBehaviours(uint32_t messageMask);
