@@ -304,7 +304,8 @@ public:
     void RetargetStep();
     void IKStep();
     void WriteStep();
-    void InitStep(float deltaTime);
+    /// The avatar input's step of the FK pass (inlined in the pass's loops, its only caller).
+    __attribute__((always_inline)) inline void InitStep(float deltaTime);
     void EvaluateController(float deltaTime);
     void FireAnimationEvents();
     bool FireBehaviours(uint32_t messageMask);
@@ -602,7 +603,7 @@ private:
     /// Writes m_Speed into the controller input. Both passes do it for every Animator they are handed, also
     /// for culled ones that do nothing else: the input (two objects away) is loaded only when it may hold
     /// another value. The speed is compared bit for bit: -0.0 plays backwards.
-    void WriteSpeedToControllerInput()
+    __attribute__((always_inline)) void WriteSpeedToControllerInput()
     {
         // Either test alone returns without writing; the one on the pass's cache line comes first.
         if (m_SpeedWrittenPlayable == m_ControllerPlayable &&
@@ -797,8 +798,9 @@ private:
         /// (compared in SkipCulledJobs).
         CullingKey key;
     };
-    /// The records of a job list, indexed like its jobs (count of them); null for a list of one job.
-    static CulledJobRecord* CulledJobRecordsFor(const DirectorJob* jobs, size_t count);
+    /// The records of a job list, indexed like its jobs (count of them), and in anyRecorded the list's flag of
+    /// whether a pass wrote any of them since the list took its entry; null (both) for a list of one job.
+    static CulledJobRecord* CulledJobRecordsFor(const DirectorJob* jobs, size_t count, bool*& anyRecorded);
     /// The first job from begin whose record does not hold, or count.
     static size_t SkipCulledJobs(const DirectorJob* jobs, const CulledJobRecord* records, size_t begin, size_t count);
     /// SkipCulledJobs from begin (below count), without the call while begin's record is not of its job's

@@ -361,7 +361,7 @@ __attribute__((aligned(64))) size_t Animator::SkipCulledJobs(const DirectorJob* 
     return i;
 }
 
-Animator::CulledJobRecord* Animator::CulledJobRecordsFor(const DirectorJob* jobs, size_t count)
+Animator::CulledJobRecord* Animator::CulledJobRecordsFor(const DirectorJob* jobs, size_t count, bool*& anyRecorded)
 {
     // By list: the FK and IK stages (and each update mode) hand lists of their own. A list that moved takes
     // the oldest entry; records of another list or of jobs that moved do not match their job.
@@ -369,9 +369,11 @@ Animator::CulledJobRecord* Animator::CulledJobRecordsFor(const DirectorJob* jobs
     {
         const DirectorJob* jobs = nullptr;
         std::vector<CulledJobRecord> records;
+        bool anyRecorded = false;
     };
     static List lists[8];
     static size_t nextList = 0;
+    anyRecorded = nullptr;
     if (count < 2)
         return nullptr;
     List* list = nullptr;
@@ -389,9 +391,11 @@ Animator::CulledJobRecord* Animator::CulledJobRecordsFor(const DirectorJob* jobs
         nextList = (nextList + 1) % (sizeof(lists) / sizeof(lists[0]));
         list->jobs = jobs;
         list->records.clear();
+        list->anyRecorded = false;
     }
     if (list->records.size() != count)
         list->records.resize(count, CulledJobRecord{nullptr, nullptr, CullingKey{0, 0, 0}});
+    anyRecorded = &list->anyRecorded;
     return list->records.data();
 }
 
@@ -625,7 +629,15 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     // A forced pass takes every Animator it is handed: it neither reads nor writes the records. Nor does a
     // pass that scripts of another start (a new list could take the entry of the outer one's).
     static bool recordsInUse = false;
-    CulledJobRecord* const culled = force || recordsInUse ? nullptr : CulledJobRecordsFor(jobList, jobCount);
+    bool* anyRecorded = nullptr;
+    CulledJobRecord* const culled =
+        force || recordsInUse ? nullptr : CulledJobRecordsFor(jobList, jobCount, anyRecorded);
+    // While no pass wrote a record of the list, no job's record holds (its Animator is null; a job's null
+    // Animator meets the epochs of none): a loop looks for runs of culled jobs only when a record was written
+    // before it starts. (Each loop writes only the record of the job at hand, behind the runs it looks for.)
+    auto recordsToSkip = [&]() -> const CulledJobRecord* {
+        return culled != nullptr && *anyRecorded ? culled : nullptr;
+    };
     struct RecordsInUse
     {
         bool held;
@@ -652,8 +664,13 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             ownJobs();
             static_cast<Animator*>(jobs[i].player)->RebuildAfterTopologyChange();
         }
+        // An Animator joins the list once, so that the list has at most one entry a job: they are written in
+        // place, and the list takes its size after the loop.
         dynamic_array<Animator*> forward(kMemTempAlloc);
-        forward.reserve(jobCount);
+        forward.resize_uninitialized(jobCount);
+        Animator** const forwardSlots = forward.data();
+        const size_t forwardSlotCount = forward.size();
+        size_t forwardCount = 0;
         // What decides whether the evaluation may run Animator by Animator right after each one's set-up:
         // nothing of the set-up runs a controller's state machine (no forced pass, no playback), and the
         // step is short enough for the calling thread. The step's work is summed as the list is made; a
@@ -661,11 +678,12 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         bool anyPlayback = false;
         int forwardWork = 0;
         const uint32_t collectEpoch = GetSetUpEpoch();
+        const CulledJobRecord* const forwardSkips = recordsToSkip();
         for (size_t i = 0; i < jobCount; ++i)
         {
             // Culled Animators whose records still hold are skipped without loading them (a stale job
             // would be skipped too).
-            if (culled != nullptr && (i = SkipCulledJobsFrom(jobs, culled, i, jobCount)) == jobCount)
+            if (forwardSkips != nullptr && (i = SkipCulledJobsFrom(jobs, forwardSkips, i, jobCount)) == jobCount)
                 break;
             // (Read per job: a CreateObject or SetPlayable of an earlier job moves them.)
             const CullingKey key = GetCullingKey();
@@ -688,20 +706,24 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             // A culled Animator marked at this set-up epoch is known to be set up and past its first
             // evaluation: the pass reads nothing of it beyond its first cache lines.
             const bool marked = animator.m_CulledSetUpEpoch == setUpEpoch;
-            if (!marked && !animator.IsInitialized())
+            // (Writing the speed sets up nothing and tears nothing down: only a set-up made here is looked at
+            // again.)
+            const bool setUp = marked || animator.IsInitialized();
+            if (!setUp)
             {
                 ownJobs();
                 animator.CreateObject();
             }
             animator.WriteSpeedToControllerInput();
-            if (!marked && !animator.IsInitialized())
+            if (!setUp && !animator.IsInitialized())
                 continue;
             // The avatar memory (another object) is read only for an invisible Animator that skips all, and
             // only while the Animator did not clear its first-evaluation flag itself.
             if (!animator.IsCulledFromBothPasses(marked))
             {
                 animator.m_ForwardStamp = pass;
-                forward.push_back(&animator);
+                if (forwardCount < forwardSlotCount)
+                    forwardSlots[forwardCount++] = &animator;
                 anyPlayback = anyPlayback || animator.IsPlayingBack();
                 forwardWork += animator.GetStepWork();
             }
@@ -709,9 +731,13 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             {
                 animator.m_CulledSetUpEpoch = setUpEpoch;
                 if (culled != nullptr)
+                {
                     culled[i] = CulledJobRecord{job.player, job.playable, key};
+                    *anyRecorded = true;
+                }
             }
         }
+        forward.resize_uninitialized(forwardCount);
         if (!forward.empty())
         {
             // The IK pass below reads the jobs again after the script callbacks of this one.
@@ -786,14 +812,19 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     if (!doIK)
         return;
     int layerMaximum = 0;
+    // (Written in place as the forward list is.)
     dynamic_array<Animator*> visible(kMemTempAlloc);
-    visible.reserve(jobCount);
+    visible.resize_uninitialized(jobCount);
+    Animator** const visibleSlots = visible.data();
+    const size_t visibleSlotCount = visible.size();
+    size_t visibleCount = 0;
     dynamic_array<Animator*> humans(kMemTempAlloc);
     int visibleWork = 0;
     const uint32_t visibleEpoch = GetSetUpEpoch();
+    const CulledJobRecord* const inverseSkips = recordsToSkip();
     for (size_t i = 0; i < jobCount; ++i)
     {
-        if (culled != nullptr && (i = SkipCulledJobsFrom(jobs, culled, i, jobCount)) == jobCount)
+        if (inverseSkips != nullptr && (i = SkipCulledJobsFrom(jobs, inverseSkips, i, jobCount)) == jobCount)
             break;
         const CullingKey key = GetCullingKey();
         const DirectorJob job = jobs[i];
@@ -803,24 +834,29 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         if (animator.m_InverseStamp == pass || (!animator.GetEnabled() && !force))
             continue;
         const bool marked = animator.m_CulledSetUpEpoch == key.setUp;
-        if (!marked && !animator.IsInitialized())
+        const bool setUp = marked || animator.IsInitialized();
+        if (!setUp)
         {
             ownJobs();
             animator.CreateObject();
         }
         animator.WriteSpeedToControllerInput();
-        if (!marked && !animator.IsInitialized())
+        if (!setUp && !animator.IsInitialized())
             continue;
         if (!animator.m_Visible)
         {
             // The FK pass would skip it too (the record holds only while nothing it tests changes).
             if (culled != nullptr && job.playable != nullptr && animator.m_BoundPlayable == job.playable &&
                 animator.IsCulledFromBothPasses(marked))
+            {
                 culled[i] = CulledJobRecord{job.player, job.playable, key};
+                *anyRecorded = true;
+            }
             continue;
         }
         animator.m_InverseStamp = pass;
-        visible.push_back(&animator);
+        if (visibleCount < visibleSlotCount)
+            visibleSlots[visibleCount++] = &animator;
         kinetra::animation::AvatarWorkspace& workspace = *animator.m_AvatarDataSet.m_AvatarWorkspace;
         if (animator.IsHuman())
         {
@@ -831,9 +867,13 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         workspace.m_WritePending = true;
         // The pose's readers of the last frame are waited for while the Animator is at hand (nothing later
         // in the list reads or writes its pose).
-        CompleteFenceInternal(animator.m_GlobalPoseFence);
+        // (Completing a fence that holds no group only clears it: one already clear is left as it is.)
+        const JobFence& poseFence = animator.m_GlobalPoseFence;
+        if (poseFence.id.group != nullptr || poseFence.id.tag != 0)
+            CompleteFenceInternal(animator.m_GlobalPoseFence);
         visibleWork += animator.GetStepWork();
     }
+    visible.resize_uninitialized(visibleCount);
     if (!humans.empty())
     {
         // The IK layers run up to the most layers of any visible Animator's controllers (only humans use them).
