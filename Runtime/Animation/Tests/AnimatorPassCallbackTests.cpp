@@ -26,38 +26,17 @@
 
 namespace
 {
-float ZDegrees(const Quaternionf& q)
+using animatortest::ZDegrees;
+
+float FiredAtTime(const AnimationEvent& event, Orvel::Component&)
 {
-    return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+    return event.time;
 }
 
 /// Records the times of the events the Animators fire, and runs an action on each.
-class AnimatorPassCallbackTest : public animatortest::AnimatorTest
+class AnimatorPassCallbackTest : public animatortest::AnimatorEventTest<float, &FiredAtTime>
 {
 protected:
-    void SetUp() override
-    {
-        AnimatorTest::SetUp();
-        s_Fired.clear();
-        s_Action = nullptr;
-        SetFireEventFunction(&Record);
-    }
-    void TearDown() override
-    {
-        SetFireEventFunction(nullptr);
-        s_Action = nullptr;
-        AnimatorTest::TearDown();
-    }
-
-    static bool Record(AnimationEvent& event, Orvel::Component& source, AnimationState*, AnimatorStateInfo*,
-                       AnimatorClipInfo*)
-    {
-        s_Fired.push_back(event.time);
-        if (s_Action)
-            s_Action(source);
-        return true;
-    }
-
     /// One frame of the Director's two passes over every Animator, delta seconds long.
     void FrameOf(float delta)
     {
@@ -65,9 +44,6 @@ protected:
         GetDirectorManager().OnAdvanceTime();
         Frame();
     }
-
-    static inline std::vector<float> s_Fired;
-    static inline std::function<void(Orvel::Component&)> s_Action;
 };
 
 // The direction is the sign bit of the clip's effective speed: a clip at

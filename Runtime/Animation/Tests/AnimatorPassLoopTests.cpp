@@ -25,40 +25,19 @@
 
 namespace
 {
-float LoopZDegrees(const Quaternionf& q)
+using animatortest::ZDegrees;
+
+std::string FiredByName(const AnimationEvent&, Orvel::Component& source)
 {
-    return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+    return source.GetGameObject().GetName();
 }
 
 /// Frames of 0.05 s over rigs whose clips turn the arm 45 degrees a second; the events the Animators fire
 /// are recorded by their game object's name, and an action runs on each.
-class AnimatorPassLoopTest : public animatortest::AnimatorTest
+class AnimatorPassLoopTest : public animatortest::AnimatorEventTest<std::string, &FiredByName>
 {
 protected:
     static constexpr float kDelta = 0.05f;
-
-    void SetUp() override
-    {
-        AnimatorTest::SetUp();
-        s_Fired.clear();
-        s_Action = nullptr;
-        SetFireEventFunction(&Record);
-    }
-    void TearDown() override
-    {
-        SetFireEventFunction(nullptr);
-        s_Action = nullptr;
-        AnimatorTest::TearDown();
-    }
-
-    static bool Record(AnimationEvent&, Orvel::Component& source, AnimationState*, AnimatorStateInfo*,
-                       AnimatorClipInfo*)
-    {
-        s_Fired.push_back(source.GetGameObject().GetName());
-        if (s_Action)
-            s_Action(source);
-        return true;
-    }
 
     /// A clip of the turn with an event in the middle of every frame (none: without events).
     AnimationClip& FrameEventClip(bool withEvents)
@@ -76,9 +55,6 @@ protected:
         clip.SetRuntimeEvents(events.data(), events.size());
         return clip;
     }
-
-    static inline std::vector<std::string> s_Fired;
-    static inline std::function<void(Orvel::Component&)> s_Action;
 };
 
 /// Where a change is made in the frame it is made in.
@@ -184,8 +160,8 @@ TEST_F(AnimatorPassLoopTest, AChangeOfAnAnimatorsOwnStateIsSeenByTheFirstPassAft
                 GetDirectorManager().ExecuteStage(kStageAnimationEnd);
                 speedsInInputs("inverse");
 
-                const float middleDegrees = LoopZDegrees(ArmOf(middleRig).GetLocalRotation());
-                const float lastDegrees = LoopZDegrees(ArmOf(lastRig).GetLocalRotation());
+                const float middleDegrees = ZDegrees(ArmOf(middleRig).GetLocalRotation());
+                const float lastDegrees = ZDegrees(ArmOf(lastRig).GetLocalRotation());
                 EXPECT_NEAR(45.0f * kDelta, lastDegrees - lastLast, 0.01f);
                 lastLast = lastDegrees;
                 // The write: from the inverse pass of the change's frame up to the undo's.
@@ -274,7 +250,7 @@ TEST_F(AnimatorPassLoopTest, AListOfAnimatorsNeverCulledTakesACulledOneFromItsFr
         speedsInInputs("inverse");
         const bool written[4] = {frame < 4, true, frame < 2 || frame >= 6, true};
         for (int r = 0; r < 4; ++r)
-            EXPECT_EQ(written[r], std::fabs(LoopZDegrees(ArmOf(*rigs[r]).GetLocalRotation())) > 0.01f) << r;
+            EXPECT_EQ(written[r], std::fabs(ZDegrees(ArmOf(*rigs[r]).GetLocalRotation())) > 0.01f) << r;
     }
     for (Orvel::GameObject* rig : rigs)
         DestroyObjectHighLevel(rig);
@@ -326,9 +302,9 @@ TEST_F(AnimatorPassLoopTest, AnAnimatorClearedInAFrameIsSetUpAgainByTheNextPass)
             int played = frame + 1;
             if (frame >= kClearFrame)
                 played = frame - kClearFrame;
-            EXPECT_NEAR(45.0f * kDelta * (float)played, LoopZDegrees(ArmOf(clearedRig).GetLocalRotation()), 0.01f);
-            EXPECT_NEAR(45.0f * kDelta * (float)(frame + 1), LoopZDegrees(ArmOf(firstRig).GetLocalRotation()), 0.01f);
-            EXPECT_EQ(0.0f, LoopZDegrees(ArmOf(emptyRig).GetLocalRotation()));
+            EXPECT_NEAR(45.0f * kDelta * (float)played, ZDegrees(ArmOf(clearedRig).GetLocalRotation()), 0.01f);
+            EXPECT_NEAR(45.0f * kDelta * (float)(frame + 1), ZDegrees(ArmOf(firstRig).GetLocalRotation()), 0.01f);
+            EXPECT_EQ(0.0f, ZDegrees(ArmOf(emptyRig).GetLocalRotation()));
         }
         s_Action = nullptr;
         DestroyObjectHighLevel(&firstRig);

@@ -4,6 +4,8 @@
 // avatar, Animators on it and graphs the tear-down destroys, worker threads and
 // a time manager.
 
+#include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -160,5 +162,44 @@ protected:
     Object* m_PreviousTime = nullptr;
     kinetra::test::CountingAllocator m_GraphAlloc;
     std::vector<AnimationPlayable*> m_Graphs;
+};
+
+/// The turn of a rotation about z, in degrees.
+inline float ZDegrees(const Quaternionf& q)
+{
+    return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+}
+
+/// AnimatorTest with the events the Animators fire caught: each is recorded in s_Fired as EntryOf makes it,
+/// then handed to the action a test sets in s_Action.
+template<class Entry, Entry (*EntryOf)(const AnimationEvent&, Orvel::Component&)>
+class AnimatorEventTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorTest::SetUp();
+        s_Fired.clear();
+        s_Action = nullptr;
+        SetFireEventFunction(&Record);
+    }
+    void TearDown() override
+    {
+        SetFireEventFunction(nullptr);
+        s_Action = nullptr;
+        AnimatorTest::TearDown();
+    }
+
+    static bool Record(AnimationEvent& event, Orvel::Component& source, AnimationState*, AnimatorStateInfo*,
+                       AnimatorClipInfo*)
+    {
+        s_Fired.push_back(EntryOf(event, source));
+        if (s_Action)
+            s_Action(source);
+        return true;
+    }
+
+    static inline std::vector<Entry> s_Fired;
+    static inline std::function<void(Orvel::Component&)> s_Action;
 };
 }
