@@ -189,6 +189,27 @@ bool ShapesOverlap(const btConvexShape& q, const btTransform& qt, const btCollis
     return false;
 }
 
+// Bullet's products of a basis or a transform with a vector, written out term
+// for term as Bullet's scalar forms compute them (the same sums in the same
+// order, so the same bits): the compiler keeps these in registers, where a
+// call to Bullet's returns the vector in two halves that the caller stores
+// and reads back whole.
+inline btVector3 Rotate(const btMatrix3x3& b, const btVector3& v)
+{
+    return btVector3(b[0].dot(v), b[1].dot(v), b[2].dot(v));
+}
+// b.transpose() * v
+inline btVector3 RotateBack(const btMatrix3x3& b, const btVector3& v)
+{
+    return btVector3(b.tdotx(v), b.tdoty(v), b.tdotz(v));
+}
+// t * x
+inline btVector3 Apply(const btTransform& t, const btVector3& x)
+{
+    const btMatrix3x3& b = t.getBasis();
+    return btVector3(x.dot(b[0]), x.dot(b[1]), x.dot(b[2])) + t.getOrigin();
+}
+
 // The nearest hit of a ray on one Bullet shape, with the triangle it hit.
 struct NearestRay : btCollisionWorld::RayResultCallback
 {
@@ -200,13 +221,13 @@ struct NearestRay : btCollisionWorld::RayResultCallback
         // surface seen from below is its back.
         if (m_SurfaceFromAboveOnly)
         {
-            const btVector3 local = normalInWorldSpace ? m_Basis.transpose() * r.m_hitNormalLocal : r.m_hitNormalLocal;
+            const btVector3 local = normalInWorldSpace ? RotateBack(m_Basis, r.m_hitNormalLocal) : r.m_hitNormalLocal;
             if (local.y() < 0.0f)
                 return m_closestHitFraction;
         }
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        m_Normal = normalInWorldSpace ? r.m_hitNormalLocal : m_Basis * r.m_hitNormalLocal;
+        m_Normal = normalInWorldSpace ? r.m_hitNormalLocal : Rotate(m_Basis, r.m_hitNormalLocal);
         m_Triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ++m_Accepted;
         return m_closestHitFraction;
@@ -273,7 +294,7 @@ public:
         btCollisionWorld::LocalShapeInfo info;
         info.m_shapePart = partId;
         info.m_triangleIndex = triangleIndex;
-        btCollisionWorld::LocalRayResult r(m_Object, &info, m_Basis * normal, fraction);
+        btCollisionWorld::LocalRayResult r(m_Object, &info, Rotate(m_Basis, normal), fraction);
         const int accepted = m_Result.m_Accepted;
         const btScalar answer = m_Result.addSingleResult(r, true);
         if (m_Result.m_Accepted != accepted)
@@ -330,7 +351,7 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
         !(cb.m_flags & btTriangleRaycastCallback::kF_DisableHeightfieldAccelerator))
     {
         const btTransform& toShape = place.toShape;
-        const btVector3 fromLocal = toShape * from, toLocal = toShape * to;
+        const btVector3 fromLocal = Apply(toShape, from), toLocal = Apply(toShape, to);
         HeightFieldRay field(fromLocal, toLocal, cb, &probe, st.getBasis());
         static_cast<const btHeightfieldTerrainShape&>(shape).performRaycast(&field, fromLocal, toLocal);
         for (int i = 0; i < 3; ++i)
@@ -357,7 +378,7 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
     if (shape.isConcave() && cb.m_Triangle >= 0)
     {
         hit.faceIndex = static_cast<PxU32>(cb.m_Triangle);
-        const btVector3 local = st.invXform(ToBt(hit.position));
+        const btVector3 local = RotateBack(st.getBasis(), ToBt(hit.position) - st.getOrigin());  // st.invXform
         hit.u = 0.0f;
         hit.v = 0.0f;
         if (haveTriangle)
@@ -677,7 +698,7 @@ namespace
 // then each of its shapes with its world pose, until visit returns false.
 template<class Visit>
 void ForEachShape(const SceneImpl& scene, btBroadphaseInterface& broadphase, std::vector<const btDbvtNode*>& stack,
-                  const Probe& probe, Visit visit)
+                  const Probe& probe, const Visit& visit)
 {
     scene.PrepareQueries();
     btDbvtBroadphase& dbvt = static_cast<btDbvtBroadphase&>(broadphase);
