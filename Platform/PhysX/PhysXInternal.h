@@ -358,8 +358,15 @@ public:
     /// The Bullet part of place for the current Bullet shape (which must be there).
     void QueryPlaceBullet(ShapeQueryPlace& place) const;
     /// Drops the kept place (when the geometry changes).
-    void ForgetQueryPlace() { m_QueryPlace.known = m_QueryPlace.bulletKnown = false; }
-    mutable ShapeQueryPlace m_QueryPlace;
+    void ForgetQueryPlace()
+    {
+        if (m_QueryPlace)
+            m_QueryPlace->known = m_QueryPlace->bulletKnown = false;
+    }
+    // Made by the shape's first query: most shapes (a terrain's trees) are
+    // never asked, and the place's Bullet members would make every shape an
+    // over-aligned allocation.
+    mutable std::unique_ptr<ShapeQueryPlace> m_QueryPlace;
     PxGeometryType::Enum m_ReportedType = PxGeometryType::eINVALID;  // a fake shape's scripted type
     ~ShapeImpl() override;
 };

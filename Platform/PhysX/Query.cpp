@@ -659,7 +659,9 @@ ShapeQueryPlace& ShapeImpl::QueryPlace(const PxTransform& actorPose) const
 {
     // Equal bits in give equal bits out: the kept place is the one the
     // products below would make again.
-    ShapeQueryPlace& p = m_QueryPlace;
+    if (!m_QueryPlace)
+        m_QueryPlace.reset(new ShapeQueryPlace);
+    ShapeQueryPlace& p = *m_QueryPlace;
     if (p.known && SameBits(p.actorPose, actorPose) && SameBits(p.localPose, m_LocalPose) && SameBits(p.btOffset, m_BtOffset))
         return p;
     p.actorPose = actorPose;
