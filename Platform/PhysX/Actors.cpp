@@ -16,6 +16,7 @@ namespace internal
 // ---- shapes ---------------------------------------------------------------------
 bool ShapeImpl::SetGeometryInternal(const PxGeometry& g)
 {
+    ForgetQueryPlace();
     switch (g.getType())
     {
         case PxGeometryType::eBOX:

@@ -266,6 +266,23 @@ PxBounds3 MeshWorldBounds(const PxGeometry& g, const PxTransform& pose, float in
 bool RaycastMeshGeometry(const PxGeometry& g, const PxVec3& origin, const PxVec3& unitDir, float maxDist, bool bothSides,
                          float& t, PxVec3& normal, PxU32& faceIndex, float& u, float& v);
 
+/// What the scene's queries derive from a shape's place in the world, kept
+/// with the shape while what it came from stays the same bit for bit.
+struct ShapeQueryPlace
+{
+    // What it came from: the actor's pose, the shape's local pose and the
+    // Bullet shape's offset.
+    PxTransform actorPose, localPose, btOffset;
+    bool known = false;
+    PxTransform pose;  // the Bullet shape's pose in the world: actorPose * localPose * btOffset
+    // The same as Bullet's transform, its inverse and the Bullet shape's
+    // bounds there, made for bt when first asked for.
+    btTransform world, toShape;
+    btVector3 lo, hi;
+    const btCollisionShape* bt = nullptr;
+    bool bulletKnown = false;
+};
+
 class ShapeImpl : public PxShape
 {
 public:
@@ -335,6 +352,21 @@ public:
     /// The pose of the Bullet shape in actor space.
     PxTransform BulletLocalPose() const { return m_LocalPose * m_BtOffset; }
     std::unique_ptr<btCollisionShape> m_Bt;  // null once the shape is retired
+    /// The shape's place for a query of its scene with the actor at actorPose
+    /// (the queries of a scene run one at a time: they write it).
+    ShapeQueryPlace& QueryPlace(const PxTransform& actorPose) const;
+    /// The Bullet part of place for the current Bullet shape (which must be there).
+    void QueryPlaceBullet(ShapeQueryPlace& place) const;
+    /// Drops the kept place (when the geometry changes).
+    void ForgetQueryPlace()
+    {
+        if (m_QueryPlace)
+            m_QueryPlace->known = m_QueryPlace->bulletKnown = false;
+    }
+    // Made by the shape's first query: most shapes (a terrain's trees) are
+    // never asked, and the place's Bullet members would make every shape an
+    // over-aligned allocation.
+    mutable std::unique_ptr<ShapeQueryPlace> m_QueryPlace;
     PxGeometryType::Enum m_ReportedType = PxGeometryType::eINVALID;  // a fake shape's scripted type
     ~ShapeImpl() override;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -188,6 +189,27 @@ bool ShapesOverlap(const btConvexShape& q, const btTransform& qt, const btCollis
     return false;
 }
 
+// Bullet's products of a basis or a transform with a vector, written out term
+// for term as Bullet's scalar forms compute them (the same sums in the same
+// order, so the same bits): the compiler keeps these in registers, where a
+// call to Bullet's returns the vector in two halves that the caller stores
+// and reads back whole.
+inline btVector3 Rotate(const btMatrix3x3& b, const btVector3& v)
+{
+    return btVector3(b[0].dot(v), b[1].dot(v), b[2].dot(v));
+}
+// b.transpose() * v
+inline btVector3 RotateBack(const btMatrix3x3& b, const btVector3& v)
+{
+    return btVector3(b.tdotx(v), b.tdoty(v), b.tdotz(v));
+}
+// t * x
+inline btVector3 Apply(const btTransform& t, const btVector3& x)
+{
+    const btMatrix3x3& b = t.getBasis();
+    return btVector3(x.dot(b[0]), x.dot(b[1]), x.dot(b[2])) + t.getOrigin();
+}
+
 // The nearest hit of a ray on one Bullet shape, with the triangle it hit.
 struct NearestRay : btCollisionWorld::RayResultCallback
 {
@@ -199,13 +221,13 @@ struct NearestRay : btCollisionWorld::RayResultCallback
         // surface seen from below is its back.
         if (m_SurfaceFromAboveOnly)
         {
-            const btVector3 local = normalInWorldSpace ? m_Basis.transpose() * r.m_hitNormalLocal : r.m_hitNormalLocal;
+            const btVector3 local = normalInWorldSpace ? RotateBack(m_Basis, r.m_hitNormalLocal) : r.m_hitNormalLocal;
             if (local.y() < 0.0f)
                 return m_closestHitFraction;
         }
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        m_Normal = normalInWorldSpace ? r.m_hitNormalLocal : m_Basis * r.m_hitNormalLocal;
+        m_Normal = normalInWorldSpace ? r.m_hitNormalLocal : Rotate(m_Basis, r.m_hitNormalLocal);
         m_Triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ++m_Accepted;
         return m_closestHitFraction;
@@ -272,7 +294,7 @@ public:
         btCollisionWorld::LocalShapeInfo info;
         info.m_shapePart = partId;
         info.m_triangleIndex = triangleIndex;
-        btCollisionWorld::LocalRayResult r(m_Object, &info, m_Basis * normal, fraction);
+        btCollisionWorld::LocalRayResult r(m_Object, &info, Rotate(m_Basis, normal), fraction);
         const int accepted = m_Result.m_Accepted;
         const btScalar answer = m_Result.addSingleResult(r, true);
         if (m_Result.m_Accepted != accepted)
@@ -289,10 +311,10 @@ private:
     const btVector3* m_Current = nullptr;
 };
 
-bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, const PxTransform& pose, const PxVec3& o,
+bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, const ShapeQueryPlace& place, const PxVec3& o,
                     const PxVec3& d, float maxDist, PxHitFlags flags, PxRaycastHit& hit)
 {
-    const btTransform st = ToBt(pose);
+    const btTransform& st = place.world;
     const btVector3 origin = ToBt(o);
     if (shape.isConvex())
     {
@@ -307,11 +329,9 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
     }
     // Bullet's part of the ray: inside the shape's bounds, grown a little so
     // that a surface on the bounds is never at the very start of it.
-    btVector3 lo, hi;
-    shape.getAabb(st, lo, hi);
     const btVector3 pad(kClipPadding, kClipPadding, kClipPadding);
     float t0, t1;
-    if (!ClipToBox(origin, d, maxDist, lo - pad, hi + pad, t0, t1))
+    if (!ClipToBox(origin, d, maxDist, place.lo - pad, place.hi + pad, t0, t1))
         return false;
     t1 = std::max(t1, t0 + 1e-4f);
     NearestRay cb;
@@ -330,8 +350,8 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
     if (shape.getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
         !(cb.m_flags & btTriangleRaycastCallback::kF_DisableHeightfieldAccelerator))
     {
-        const btTransform toShape = st.inverse();
-        const btVector3 fromLocal = toShape * from, toLocal = toShape * to;
+        const btTransform& toShape = place.toShape;
+        const btVector3 fromLocal = Apply(toShape, from), toLocal = Apply(toShape, to);
         HeightFieldRay field(fromLocal, toLocal, cb, &probe, st.getBasis());
         static_cast<const btHeightfieldTerrainShape&>(shape).performRaycast(&field, fromLocal, toLocal);
         for (int i = 0; i < 3; ++i)
@@ -358,7 +378,7 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
     if (shape.isConcave() && cb.m_Triangle >= 0)
     {
         hit.faceIndex = static_cast<PxU32>(cb.m_Triangle);
-        const btVector3 local = st.invXform(ToBt(hit.position));
+        const btVector3 local = RotateBack(st.getBasis(), ToBt(hit.position) - st.getOrigin());  // st.invXform
         hit.u = 0.0f;
         hit.v = 0.0f;
         if (haveTriangle)
@@ -376,9 +396,10 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
 }
 
 // probe stands for the actor in Bullet's tests (one is made here when null).
-bool RayShape(btCollisionObject* probe, const ShapeImpl& s, const PxTransform& pose, const PxVec3& o, const PxVec3& d,
+bool RayShape(btCollisionObject* probe, const ShapeImpl& s, ShapeQueryPlace& place, const PxVec3& o, const PxVec3& d,
               float maxDist, PxHitFlags flags, PxRaycastHit& hit)
 {
+    const PxTransform& pose = place.pose;
     switch (s.m_Type)
     {
         case PxGeometryType::eSPHERE:
@@ -391,10 +412,11 @@ bool RayShape(btCollisionObject* probe, const ShapeImpl& s, const PxTransform& p
         {
             if (!s.m_Bt)
                 return false;
+            s.QueryPlaceBullet(place);
             if (probe)
-                return RayBulletShape(*probe, *s.m_Bt, pose, o, d, maxDist, flags, hit);
+                return RayBulletShape(*probe, *s.m_Bt, place, o, d, maxDist, flags, hit);
             btCollisionObject local;
-            return RayBulletShape(local, *s.m_Bt, pose, o, d, maxDist, flags, hit);
+            return RayBulletShape(local, *s.m_Bt, place, o, d, maxDist, flags, hit);
         }
     }
 }
@@ -624,6 +646,45 @@ void RecordGeometry(fake::Query* r, const PxGeometry& g, const PxTransform& pose
 }
 } // namespace
 
+namespace
+{
+bool SameBits(const PxTransform& a, const PxTransform& b)
+{
+    static_assert(sizeof(PxTransform) == 28, "a transform is seven floats");
+    return std::memcmp(&a, &b, sizeof(PxTransform)) == 0;
+}
+} // namespace
+
+ShapeQueryPlace& ShapeImpl::QueryPlace(const PxTransform& actorPose) const
+{
+    // Equal bits in give equal bits out: the kept place is the one the
+    // products below would make again.
+    if (!m_QueryPlace)
+        m_QueryPlace.reset(new ShapeQueryPlace);
+    ShapeQueryPlace& p = *m_QueryPlace;
+    if (p.known && SameBits(p.actorPose, actorPose) && SameBits(p.localPose, m_LocalPose) && SameBits(p.btOffset, m_BtOffset))
+        return p;
+    p.actorPose = actorPose;
+    p.localPose = m_LocalPose;
+    p.btOffset = m_BtOffset;
+    p.pose = actorPose * BulletLocalPose();
+    p.known = true;
+    p.bulletKnown = false;
+    return p;
+}
+
+void ShapeImpl::QueryPlaceBullet(ShapeQueryPlace& p) const
+{
+    const btCollisionShape* bt = m_Bt.get();
+    if (p.bulletKnown && p.bt == bt)
+        return;
+    p.world = ToBt(p.pose);
+    bt->getAabb(p.world, p.lo, p.hi);
+    p.toShape = p.world.inverse();
+    p.bt = bt;
+    p.bulletKnown = true;
+}
+
 void SceneImpl::PrepareQueries() const
 {
     if (m_QueryBoundsStale)
@@ -639,7 +700,7 @@ namespace
 // then each of its shapes with its world pose, until visit returns false.
 template<class Visit>
 void ForEachShape(const SceneImpl& scene, btBroadphaseInterface& broadphase, std::vector<const btDbvtNode*>& stack,
-                  const Probe& probe, Visit visit)
+                  const Probe& probe, const Visit& visit)
 {
     scene.PrepareQueries();
     btDbvtBroadphase& dbvt = static_cast<btDbvtBroadphase&>(broadphase);
@@ -667,7 +728,7 @@ void ForEachShape(const SceneImpl& scene, btBroadphaseInterface& broadphase, std
                 continue;
             const PxTransform actorPose = d->GlobalPose();
             for (ShapeImpl* s : d->shapes)
-                if (!visit(*d, *s, actorPose * s->BulletLocalPose()))
+                if (!visit(*d, *s, s->QueryPlace(actorPose)))
                     return;
         }
     }
@@ -735,7 +796,7 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
     }
     Probe probe{ToBt(origin), unitDir, maxDist, btVector3(0, 0, 0)};
     btCollisionObject& bulletProbe = m_QueryState->probe;
-    ForEachShape(*this, *m_Broadphase, m_QueryState->stack, probe, [&](const ActorData& d, ShapeImpl& s, const PxTransform& pose) {
+    ForEachShape(*this, *m_Broadphase, m_QueryState->stack, probe, [&](const ActorData& d, ShapeImpl& s, ShapeQueryPlace& place) {
         if (!collector.WantsActor(d.self))
             return true;
         PxHitFlags flags = hitFlags;
@@ -743,7 +804,7 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
         if (type == PxQueryHitType::eNONE)
             return true;
         PxRaycastHit hit;
-        if (!RayShape(&bulletProbe, s, pose, origin, unitDir, collector.Limit(), flags, hit))
+        if (!RayShape(&bulletProbe, s, place, origin, unitDir, collector.Limit(), flags, hit))
             return true;
         const PxU32 face = hit.faceIndex;
         const float u = hit.u, v = hit.v;
@@ -820,7 +881,7 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
     shape.Get()->getAabb(ToBt(pose), lo, hi);
     Probe probe{(lo + hi) * 0.5f, unitDir, maxDist, (hi - lo) * 0.5f};
     btCollisionObject& bulletProbe = m_QueryState->probe;
-    ForEachShape(*this, *m_Broadphase, m_QueryState->stack, probe, [&](const ActorData& d, ShapeImpl& s, const PxTransform& shapePose) {
+    ForEachShape(*this, *m_Broadphase, m_QueryState->stack, probe, [&](const ActorData& d, ShapeImpl& s, ShapeQueryPlace& place) {
         if (!collector.WantsActor(d.self))
             return true;
         PxHitFlags flags = hitFlags;
@@ -828,7 +889,7 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
         if (type == PxQueryHitType::eNONE)
             return true;
         PxSweepHit hit;
-        if (!SweepShape(bulletProbe, *shape.Get(), pose, unitDir, collector.Limit(), s, shapePose, hit))
+        if (!SweepShape(bulletProbe, *shape.Get(), pose, unitDir, collector.Limit(), s, place.pose, hit))
             return true;
         FillHit(hit, &s, flags);
         return collector.Add(hit, type);
@@ -890,12 +951,12 @@ bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxO
     btVector3 lo, hi;
     shape.Get()->getAabb(ToBt(pose), lo, hi);
     Probe probe{(lo + hi) * 0.5f, PxVec3(1, 0, 0), 0.0f, (hi - lo) * 0.5f};
-    ForEachShape(*this, *m_Broadphase, m_QueryState->stack, probe, [&](const ActorData& d, ShapeImpl& s, const PxTransform& shapePose) {
+    ForEachShape(*this, *m_Broadphase, m_QueryState->stack, probe, [&](const ActorData& d, ShapeImpl& s, ShapeQueryPlace& place) {
         if (!collector.WantsActor(d.self))
             return true;
         PxHitFlags flags = 0;
         const PxQueryHitType::Enum type = collector.Pre(&s, d.self, flags);
-        if (type == PxQueryHitType::eNONE || !OverlapShape(*shape.Get(), pose, s, shapePose))
+        if (type == PxQueryHitType::eNONE || !OverlapShape(*shape.Get(), pose, s, place.pose))
             return true;
         PxOverlapHit hit;
         hit.shape = &s;
@@ -1192,9 +1253,10 @@ PxU32 PxShapeExt::raycast(const PxShape& shape, const PxRigidActor& actor, const
     }
     const ShapeImpl& s = static_cast<const ShapeImpl&>(shape);
     PxRaycastHit hit;
-    const PxTransform pose = actor.getGlobalPose() * s.BulletLocalPose();
+    ShapeQueryPlace place;  // made afresh: the shape's own ray keeps nothing
+    place.pose = actor.getGlobalPose() * s.BulletLocalPose();
     const float limit = std::min(maxDist, PX_MAX_F32);
-    if (!RayShape(nullptr, s, pose, origin, unitDir, limit, hitFlags, hit))
+    if (!RayShape(nullptr, s, place, origin, unitDir, limit, hitFlags, hit))
         return 0;
     const PxU32 face = hit.faceIndex;
     const float u = hit.u, v = hit.v;

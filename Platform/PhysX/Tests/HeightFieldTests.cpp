@@ -3,6 +3,8 @@
 #include "Platform/PhysX/Tests/PhysXFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -224,6 +226,119 @@ TEST_F(HeightFieldTest, BodiesRestOnTheSurfaceAndSweepsAndOverlapsSeeIt)
     PxOverlapBuffer clear(touches, 4);
     scene->overlap(PxSphereGeometry(0.5f), PxTransform(PxVec3(-4, 4, -4)), clear);
     EXPECT_EQ(0u, clear.getNbAnyHits());
+}
+
+// The scene's rays keep what they derive from a shape's place in the world
+// between queries; after every change of the actor, the shape or its height
+// field they answer bit for bit what the shape's own ray, derived afresh,
+// answers.
+TEST_F(HeightFieldTest, SceneRaysAnswerWhatTheShapesOwnRayAnswersAfterEveryChange)
+{
+    auto field = [&](PxU32 n, int seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> sample(0, 32766);
+        std::vector<int16_t> heights(n * n);
+        for (int16_t& h : heights)
+            h = static_cast<int16_t>(sample(rng));
+        const std::vector<PxHeightFieldSample> samples = Samples(n, n, heights);
+        return physics->createHeightField(Desc(n, n, samples));
+    };
+    PxHeightField* first = field(9, 1);
+    PxHeightField* second = field(13, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    PxRigidStatic* ground = AddTerrain(first, PxVec3(-8, 0, -8), 0.001f, 2, 2);
+    PxShape* groundShape = nullptr;
+    ground->getShapes(&groundShape, 1);
+    // A kinematic actor carrying a field of its own, moved by the steps; the
+    // two stay apart, so that no ray meets both (a ray stops looking beyond
+    // its nearest hit so far, which the shapes' own rays do not know).
+    PxRigidDynamic* carrier = physics->createRigidDynamic(PxTransform(PxVec3(30, 2, 0)));
+    carrier->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    PxShape* carried = carrier->createShape(PxHeightFieldGeometry(second, 0, 0.0005f, 1, 1.5f), *material);
+    ASSERT_NE(carried, nullptr);
+    scene->addActor(*carrier);
+
+    const PxHitFlags flags = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
+    int compared = 0, hits = 0, carriedHits = 0;
+    // Rays down, slanted and up over both actors; each scene hit against the
+    // hit shape's own ray, and each miss against both shapes' misses.
+    auto check = [&](const char* when) {
+        const PxVec3 slant = PxVec3(0.3f, -1, 0.2f) * (1.0f / PxVec3(0.3f, -1, 0.2f).magnitude());
+        for (int i = 0; i < 60; ++i)
+        {
+            const float x = -9.0f + 0.75f * i, z = -7.5f + 0.37f * (i % 23);
+            const struct { PxVec3 o, d; PxHitFlags f; } rays[] = {
+                {PxVec3(x, 50, z), PxVec3(0, -1, 0), flags},
+                {PxVec3(x, 40, z), slant, flags},
+                {PxVec3(x, -30, z), PxVec3(0, 1, 0), flags | PxHitFlag::eMESH_BOTH_SIDES},
+                {PxVec3(x, -30, z), PxVec3(0, 1, 0), flags},
+            };
+            for (const auto& r : rays)
+            {
+                PxRaycastBuffer hit;
+                scene->raycast(r.o, r.d, 200, hit, r.f);
+                PxRaycastHit own[2];
+                const PxU32 n0 = PxShapeExt::raycast(*groundShape, *ground, r.o, r.d, 200, r.f, 1, &own[0]);
+                const PxU32 n1 = PxShapeExt::raycast(*carried, *carrier, r.o, r.d, 200, r.f, 1, &own[1]);
+                ++compared;
+                ASSERT_LE(n0 + n1, 1u) << when << " ray " << i;
+                if (!hit.hasBlock)
+                {
+                    EXPECT_EQ(0u, n0 + n1) << when << " ray " << i;
+                    continue;
+                }
+                ++hits;
+                const bool onGround = hit.block.shape == groundShape;
+                carriedHits += onGround ? 0 : 1;
+                ASSERT_EQ(1u, onGround ? n0 : n1) << when << " ray " << i;
+                const PxRaycastHit& e = own[onGround ? 0 : 1];
+                EXPECT_EQ(0, std::memcmp(&e.position, &hit.block.position, sizeof(PxVec3))) << when << " ray " << i;
+                EXPECT_EQ(0, std::memcmp(&e.normal, &hit.block.normal, sizeof(PxVec3))) << when << " ray " << i;
+                EXPECT_EQ(0, std::memcmp(&e.distance, &hit.block.distance, sizeof(float))) << when << " ray " << i;
+                EXPECT_EQ(e.faceIndex, hit.block.faceIndex) << when << " ray " << i;
+                EXPECT_EQ(0, std::memcmp(&e.u, &hit.block.u, sizeof(float))) << when << " ray " << i;
+                EXPECT_EQ(0, std::memcmp(&e.v, &hit.block.v, sizeof(float))) << when << " ray " << i;
+                EXPECT_EQ(e.actor, hit.block.actor) << when << " ray " << i;
+            }
+        }
+    };
+    check("at first");
+    check("again");
+    const struct { const char* what; std::function<void()> change; } changes[] = {
+        {"ground moved", [&] { ground->setGlobalPose(PxTransform(PxVec3(-7, 1, -8.5f), PxQuat(0.2f, PxVec3(0, 1, 0)))); }},
+        {"ground shape moved", [&] { groundShape->setLocalPose(PxTransform(PxVec3(0.5f, -0.25f, 0), PxQuat(-0.1f, PxVec3(0, 1, 0)))); }},
+        {"ground given the other field", [&] { groundShape->setGeometry(PxHeightFieldGeometry(second, 0, 0.001f, 2, 2)); }},
+        {"ground given other scales", [&] { groundShape->setGeometry(PxHeightFieldGeometry(second, 0, 0.002f, 1.5f, 2.5f)); }},
+        {"ground given the first field back", [&] { groundShape->setGeometry(PxHeightFieldGeometry(first, 0, 0.001f, 2, 2)); }},
+        {"carrier moved by a step", [&] {
+             carrier->setKinematicTarget(PxTransform(PxVec3(31, 3, 1), PxQuat(0.3f, PxVec3(0, 0, 1))));
+             Step();
+         }},
+        {"carrier moved by setGlobalPose", [&] { carrier->setGlobalPose(PxTransform(PxVec3(30, 1, -3))); }},
+        {"a step without motion", [&] { Step(); }},
+    };
+    for (const auto& c : changes)
+    {
+        c.change();
+        check(c.what);
+        check(c.what);
+    }
+    // A ray during a step is refused, and one after it sees the step's pose.
+    carrier->setKinematicTarget(PxTransform(PxVec3(32, 2, -2)));
+    scene->simulate(0.02f);
+    PxRaycastBuffer during;
+    errors.codes.clear();
+    EXPECT_FALSE(scene->raycast(PxVec3(0, 50, 0), PxVec3(0, -1, 0), 200, during, flags));
+    EXPECT_FALSE(errors.codes.empty());
+    errors.codes.clear();
+    scene->fetchResults(true);
+    check("after the step");
+    EXPECT_TRUE(errors.codes.empty());
+    EXPECT_GT(hits, compared / 4);
+    EXPECT_GT(carriedHits, hits / 10);
+    first->release();
+    second->release();
 }
 
 TEST_F(HeightFieldTest, TheSurfaceIsOneSidedUnlessBothSidesAreAsked)
