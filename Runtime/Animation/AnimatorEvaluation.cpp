@@ -868,8 +868,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         // The pose's readers of the last frame are waited for while the Animator is at hand (nothing later
         // in the list reads or writes its pose).
         // (Completing a fence that holds no group only clears it: one already clear is left as it is.)
-        const JobFence& poseFence = animator.m_GlobalPoseFence;
-        if (poseFence.id.group != nullptr || poseFence.id.tag != 0)
+        if (!animator.m_GlobalPoseFence.IsClear())
             CompleteFenceInternal(animator.m_GlobalPoseFence);
         visibleWork += animator.GetStepWork();
     }

@@ -10,6 +10,8 @@ struct JobFence
 
     JobFence() : id{ nullptr, 0 } {}
     bool IsEmpty() const { return id.group == nullptr; }
+    /// Empty and with no tag left: completing it would change nothing.
+    bool IsClear() const { return id.group == nullptr && id.tag == 0; }
 };
 
 /// The queue priority (0 normal, 1 high, 4 main thread) and one flag.
