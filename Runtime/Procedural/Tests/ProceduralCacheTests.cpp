@@ -116,7 +116,11 @@ TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedAndTheOutputGenerated)
     std::memcpy(shortPixels.data() + 16, &sixteen, 4);
     const std::vector<uint8_t> shorter(good.begin(), good.end() - 1);
     const std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 20);
-    const std::vector<std::vector<uint8_t> > damaged = {longer, noPixels, shortPixels, shorter, headerOnly};
+    // A compressed size the file does not hold, at the largest the field allows.
+    std::vector<uint8_t> hugeCompressed = good;
+    const uint32_t most = 0xFFFFFFFFu;
+    std::memcpy(hugeCompressed.data() + 12, &most, 4);
+    const std::vector<std::vector<uint8_t> > damaged = {longer, noPixels, shortPixels, shorter, headerOnly, hugeCompressed};
     for (size_t i = 0; i < damaged.size(); ++i)
     {
         WriteBytes(path, damaged[i]);
