@@ -61,10 +61,10 @@ const uint64_t kLz4MostBytesPerByte = 255;
 /// that is less), then into twice the room while the file gives more.
 const uint32_t kCompressedReadStart = 1u << 20;
 
-/// The size compressed bytes that follow in file, in a block of kMemTempAlloc
-/// of exactly that size; null when the file ends before them (or a block
-/// cannot be had). A stored size the file does not hold costs no more than
-/// twice the bytes that are there.
+/// Reads the size compressed bytes that follow in file into a kMemTempAlloc
+/// block of exactly that size; null when the file ends before them (or a
+/// block cannot be had). A stored size the file does not hold costs no more
+/// than twice the bytes that are there.
 void* ReadCompressedBytes(File& file, uint32_t size)
 {
     uint32_t capacity = std::min(size, kCompressedReadStart);
