@@ -830,6 +830,7 @@ public:
                 xmp_release_module(m_Context);
             xmp_free_context(m_Context);
         }
+        Free(m_Bytes, FMOD_MEMORY_NORMAL);
     }
 
     /// The whole module is read into memory (libxmp loads from there).
@@ -838,22 +839,24 @@ public:
         const unsigned size = reader->Size();
         if (size < 64 || size > kMaxModuleBytes)
             return FMOD_ERR_FORMAT;
-        m_Bytes.resize(size);
+        m_Bytes = static_cast<uint8_t*>(Alloc(size, FMOD_MEMORY_NORMAL));
+        if (!m_Bytes)
+            return FMOD_ERR_MEMORY;
         unsigned got = 0;
-        FMOD_RESULT result = ReadAt(reader, 0, m_Bytes.data(), size, &got);
+        FMOD_RESULT result = ReadAt(reader, 0, m_Bytes, size, &got);
         if (result != FMOD_OK)
             return result;
         if (got != size)
             return FMOD_ERR_FILE_BAD;
-        const FMOD_SOUND_TYPE found = TrackerType(m_Bytes.data(), size);
+        const FMOD_SOUND_TYPE found = TrackerType(m_Bytes, size);
         if (demanded != FMOD_SOUND_TYPE_UNKNOWN && demanded != found)
             return FMOD_ERR_FORMAT;
-        if (xmp_test_module_from_memory(m_Bytes.data(), (long)size, nullptr) != 0)
+        if (xmp_test_module_from_memory(m_Bytes, (long)size, nullptr) != 0)
             return FMOD_ERR_FORMAT;
         m_Context = xmp_create_context();
         if (!m_Context)
             return FMOD_ERR_MEMORY;
-        if (xmp_load_module_from_memory(m_Context, m_Bytes.data(), (long)size) != 0)
+        if (xmp_load_module_from_memory(m_Context, m_Bytes, (long)size) != 0)
             return FMOD_ERR_FORMAT;
         m_Loaded = true;
         if (outputRate < 8000 || outputRate > 48000)
@@ -870,10 +873,14 @@ public:
         channels = 2;
         frequency = outputRate;
         musicChannels = info.mod ? info.mod->chn : 0;
+        // The song's length as libxmp's scan of its orders, rows, speeds and
+        // tempos finds it, before anything is rendered: Read renders no
+        // further, so a sample's size is known (and bounded) from it.
         frames = frame.total_time > 0 ? (uint64_t)frame.total_time * (uint64_t)outputRate / 1000 : 0;
+        lengthIsBound = true;
         // Loaded: the bytes are no longer needed.
-        m_Bytes.clear();
-        m_Bytes.shrink_to_fit();
+        Free(m_Bytes, FMOD_MEMORY_NORMAL);
+        m_Bytes = nullptr;
         return FMOD_OK;
     }
 
@@ -907,7 +914,7 @@ private:
     xmp_context m_Context = nullptr;
     bool m_Loaded = false;
     bool m_Playing = false;
-    Vector<uint8_t> m_Bytes;
+    uint8_t* m_Bytes = nullptr;  // the module's file while it loads
     uint64_t m_Frame = 0;
 };
 

@@ -95,6 +95,8 @@ public:
     SpeakerLayout layout;
     int frequency = 0;
     uint64_t frames = 0;     // length (an estimate for some compressed files)
+    /// Read never gives more than frames: the length bounds the decode.
+    bool lengthIsBound = false;
     int musicChannels = -1;  // tracker modules
     int subSounds = 0;       // a container's sub-sounds
     ByteReader* reader = nullptr;  // owned

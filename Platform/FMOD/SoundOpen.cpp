@@ -5,6 +5,7 @@
 #include "Platform/FMOD/SoundInternal.h"
 #include "Runtime/Core/Threads/Thread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -113,36 +114,82 @@ void FillUserSample(SoundImpl* impl, const FMOD_CREATESOUNDEXINFO* exinfo)
     }
 }
 
-/// Everything a decoder gives, into the sound's sample buffer.
+/// Everything a decoder gives, into the sound's sample buffer, taken through
+/// the kit's allocator: a block that cannot be had is FMOD_ERR_MEMORY, never
+/// an exception. A sample is held to kMaxDecodedBytes; a decoder whose length
+/// bounds what it gives (a tracker module's, from its song) is refused before
+/// it decodes anything when that length is over it, the others as they pass it.
 FMOD_RESULT DecodeSample(SoundImpl* impl, Decoder* decoder)
 {
-    const unsigned frameBytes = decoder->FrameBytes();
-    Vector<uint8_t> pcm;
+    const size_t frameBytes = decoder->FrameBytes();
+    const size_t cap = kMaxDecodedBytes / frameBytes * frameBytes;
     const uint64_t expected = decoder->frames * frameBytes;
-    pcm.reserve(expected < (64u << 20) ? (size_t)expected : (64u << 20));
-    uint8_t buffer[16384];
-    const unsigned piece = (unsigned)sizeof(buffer) / frameBytes;
+    if (decoder->lengthIsBound && expected > cap)
+        return FMOD_ERR_MEMORY;
+    // A bounding length is the block's size; an estimate only starts it.
+    size_t capacity = decoder->lengthIsBound ? (size_t)expected : (size_t)std::min<uint64_t>(expected, 64u << 20);
+    capacity = std::max(capacity / frameBytes, (size_t)1024) * frameBytes;
+    uint8_t* pcm = static_cast<uint8_t*>(Alloc(capacity, FMOD_MEMORY_SAMPLEDATA));
+    if (!pcm)
+        return FMOD_ERR_MEMORY;
+    size_t used = 0;
+    FMOD_RESULT result = FMOD_OK;
     for (;;)
     {
+        if (used == capacity)
+        {
+            if (capacity >= cap)
+            {
+                // Full at the cap: a decoder with more to give is refused.
+                uint8_t probe[256];
+                unsigned more = 0;
+                result = decoder->Read(probe, 1, &more);
+                if (result == FMOD_OK && more > 0)
+                    result = FMOD_ERR_MEMORY;
+                break;
+            }
+            // An estimate was short: twice the room, up to the cap.
+            const size_t grown = std::min(capacity * 2, cap);
+            uint8_t* larger = static_cast<uint8_t*>(Alloc(grown, FMOD_MEMORY_SAMPLEDATA));
+            if (!larger)
+            {
+                result = FMOD_ERR_MEMORY;
+                break;
+            }
+            std::memcpy(larger, pcm, used);
+            Free(pcm, FMOD_MEMORY_SAMPLEDATA);
+            pcm = larger;
+            capacity = grown;
+        }
         unsigned got = 0;
-        const FMOD_RESULT result = decoder->Read(buffer, piece, &got);
-        if (result != FMOD_OK)
-            return result;
-        if (got == 0)
+        const unsigned frames = (unsigned)std::min<size_t>((capacity - used) / frameBytes, 1u << 20);
+        result = decoder->Read(pcm + used, frames, &got);
+        if (result != FMOD_OK || got == 0)
             break;
-        if (pcm.size() + (size_t)got * frameBytes > kMaxDecodedBytes)
-            return FMOD_ERR_FORMAT;
-        pcm.insert(pcm.end(), buffer, buffer + (size_t)got * frameBytes);
+        used += (size_t)got * frameBytes;
     }
-    impl->bytes = (unsigned)pcm.size();
-    impl->frames = impl->bytes / frameBytes;
-    if (impl->bytes)
+    if (result == FMOD_OK && used > 0 && used < capacity)
     {
-        impl->data = static_cast<uint8_t*>(Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
-        if (!impl->data)
-            return FMOD_ERR_MEMORY;
-        std::memcpy(impl->data, pcm.data(), impl->bytes);
+        // The sample holds exactly its frames.
+        uint8_t* exact = static_cast<uint8_t*>(Alloc(used, FMOD_MEMORY_SAMPLEDATA));
+        if (exact)
+            std::memcpy(exact, pcm, used);
+        else
+            result = FMOD_ERR_MEMORY;
+        Free(pcm, FMOD_MEMORY_SAMPLEDATA);
+        pcm = exact;
     }
+    if (result != FMOD_OK || used == 0)
+    {
+        Free(pcm, FMOD_MEMORY_SAMPLEDATA);
+        pcm = nullptr;
+        used = 0;
+    }
+    if (result != FMOD_OK)
+        return result;
+    impl->data = pcm;
+    impl->bytes = (unsigned)used;
+    impl->frames = impl->bytes / (unsigned)frameBytes;
     return FMOD_OK;
 }
 

@@ -112,18 +112,50 @@ FMOD_SPEAKERMODE SpeakerModeForChannels(int channels)
     return channels == 1 ? FMOD_SPEAKERMODE_MONO : FMOD_SPEAKERMODE_STEREO;
 }
 
-/// The device stopped taking frames: its stream closes, the mix goes on
-/// unheard, and the next System::update reports a changed device list.
+/// The output type getOutput answers: a device output without its device
+/// (lost, or a driver chosen since that did not open) has switched itself to
+/// the no-sound output, which is what it then does, until a driver opens.
+FMOD_OUTPUTTYPE ReportedOutput(const SystemImpl* s)
+{
+    return s->deviceLost ? FMOD_OUTPUTTYPE_NOSOUND : s->outputType;
+}
+
+const char* OutputTypeName(FMOD_OUTPUTTYPE type)
+{
+    switch (type)
+    {
+        case FMOD_OUTPUTTYPE_AUTODETECT:
+            return "FMOD_OUTPUTTYPE_AUTODETECT";
+        case FMOD_OUTPUTTYPE_NOSOUND:
+            return "FMOD_OUTPUTTYPE_NOSOUND";
+        case FMOD_OUTPUTTYPE_WAVWRITER:
+            return "FMOD_OUTPUTTYPE_WAVWRITER";
+        case FMOD_OUTPUTTYPE_NOSOUND_NRT:
+            return "FMOD_OUTPUTTYPE_NOSOUND_NRT";
+        case FMOD_OUTPUTTYPE_WAVWRITER_NRT:
+            return "FMOD_OUTPUTTYPE_WAVWRITER_NRT";
+        default:
+            return "an unknown output";
+    }
+}
+
+/// The device stopped taking frames: its stream closes, the system switches
+/// to the no-sound output (the mix goes on unheard, in real time), and the
+/// next System::update reports a changed device list, whose drivers the
+/// output can move to.
 void LoseDevice(SystemImpl* s, int error)
 {
-    InternalWarningConsole("The audio output device stopped working (%s): the game plays on without sound.\n", std::strerror(-error));
+    FMOD_OUTPUTTYPE now;
     {
         Mutex::AutoLock lock(s->lock);
         s->deviceLost = true;
         s->outputsListed = false;
         s->inputsListed = false;
         s->deviceListChanged = true;
+        now = ReportedOutput(s);
     }
+    InternalWarningConsole("The audio output device stopped working (%s): the output is now %s and the game plays on without sound.\n",
+                           std::strerror(-error), OutputTypeName(now));
     kit::CurrentSoundDevices().Close(s->deviceStream);
     s->deviceStream = nullptr;
 }
@@ -275,6 +307,7 @@ void StopOutput(SystemImpl* s)
         kit::CurrentSoundDevices().Close(s->deviceStream);
         s->deviceStream = nullptr;
     }
+    s->deviceLost = false;  // the next init opens its device afresh
     if (s->wavFile)
     {
         FILE* file = static_cast<FILE*>(s->wavFile);
@@ -551,7 +584,7 @@ FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
     KIT_SYSTEM();
     if (!output)
         return FMOD_ERR_INVALID_PARAM;
-    *output = s->outputType;
+    *output = ReportedOutput(s);
     return FMOD_OK;
 }
 

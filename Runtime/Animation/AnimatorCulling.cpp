@@ -154,18 +154,18 @@ void Animator::SetVisibleRenderers(bool visible)
 
 void Animator::CollectAnimatedRenderers(const BindingsDataSet& bindings)
 {
-    const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = bindings.m_GenericBindingConstant;
-    if (generic == nullptr)
-        return;
-    // Every rebind collects afresh: the renderers of this run first, then
-    // those of earlier runs it no longer names (deactivation still clears
-    // their property blocks), each of those once. Appending run after run
-    // grew the list with every rebind.
+    // Every rebind collects afresh, so the list holds the renderers this
+    // binding animates and no others: a renderer an earlier binding animated
+    // and this one does not gets its property block cleared now, as
+    // deactivation would have cleared it, and leaves the list (a destroyed one
+    // just leaves it). Keeping them until deactivation grew the list without
+    // bound on a rig whose renderers keep changing.
     dynamic_array<int> earlier(kMemTempAlloc);
     earlier.assign(m_RelatedPropertyBlocks.begin(), m_RelatedPropertyBlocks.end());
     m_RelatedPropertyBlocks.clear();
+    const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = bindings.m_GenericBindingConstant;
     const Object* previous = nullptr;
-    for (uint64_t i = 0; i < generic->genericBindingsCount; ++i)
+    for (uint64_t i = 0; generic != nullptr && i < generic->genericBindingsCount; ++i)
     {
         const BoundCurve& curve = generic->genericBindings[i];
         if (curve.bindType != kAnimatorRendererMaterialBinding || curve.targetObject == nullptr)
@@ -179,7 +179,9 @@ void Animator::CollectAnimatedRenderers(const BindingsDataSet& bindings)
         bool named = false;
         for (size_t i = 0; i < m_RelatedPropertyBlocks.size() && !named; ++i)
             named = m_RelatedPropertyBlocks[i] == instanceID;
-        if (!named)
-            m_RelatedPropertyBlocks.push_back(instanceID);
+        if (named)
+            continue;
+        if (Renderer* renderer = AnimatorResolveRenderer(instanceID))
+            renderer->ClearCustomProperties();
     }
 }

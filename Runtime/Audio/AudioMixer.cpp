@@ -82,8 +82,10 @@ void AudioMixer::Transfer(TransferFunction& transfer)
             transfer.Transfer(*m_MixerConstant, "m_MixerConstant");
         else
         {
+            // Read past all the same; what its arrays took goes back at once.
             audio::mixer::AudioMixerConstant skipped;
             transfer.Transfer(skipped, "m_MixerConstant");
+            audio::mixer::FreeAudioMixerConstantArrays(skipped, m_Allocator);
         }
     }
     else

@@ -60,36 +60,49 @@ uint32_t GetMixerNameHash(const char* name)
     return CRCDone(CRCFeed(CRCBegin(), name, name != nullptr ? std::strlen(name) : 0));
 }
 
+void FreeEffectArrays(AudioMixerConstant& constant, uint32_t from, uint32_t to, kinetra::memory::Allocator& allocator)
+{
+    if (constant.effects.IsNull())
+        return;
+    for (uint32_t i = from; i < to; ++i)
+        FreeArray(constant.effects[i].parameterIndices, allocator);
+}
+
+void FreeSnapshotArrays(AudioMixerConstant& constant, uint32_t from, uint32_t to, kinetra::memory::Allocator& allocator)
+{
+    if (constant.snapshots.IsNull())
+        return;
+    for (uint32_t i = from; i < to; ++i)
+    {
+        SnapshotConstant& snapshot = constant.snapshots[i];
+        FreeArray(snapshot.values, allocator);
+        FreeArray(snapshot.transitionTypes, allocator);
+        FreeArray(snapshot.transitionIndices, allocator);
+    }
+}
+
+void FreeAudioMixerConstantArrays(AudioMixerConstant& constant, kinetra::memory::Allocator& allocator)
+{
+    FreeEffectArrays(constant, 0, constant.numEffects, allocator);
+    FreeSnapshotArrays(constant, 0, constant.numSnapshots, allocator);
+    FreeArray(constant.groups, allocator);
+    FreeArray(constant.groupGUIDs, allocator);
+    FreeArray(constant.effects, allocator);
+    FreeArray(constant.effectGUIDs, allocator);
+    FreeArray(constant.snapshots, allocator);
+    FreeArray(constant.snapshotGUIDs, allocator);
+    FreeArray(constant.groupNameBuffer, allocator);
+    FreeArray(constant.snapshotNameBuffer, allocator);
+    FreeArray(constant.pluginEffectNameBuffer, allocator);
+    FreeArray(constant.exposedParameterNames, allocator);
+    FreeArray(constant.exposedParameterIndices, allocator);
+}
+
 void DestroyAudioMixerConstant(AudioMixerConstant* constant, kinetra::memory::Allocator& allocator)
 {
     if (constant == nullptr)
         return;
-    if (!constant->effects.IsNull())
-    {
-        for (uint32_t i = 0; i < constant->numEffects; ++i)
-            FreeArray(constant->effects[i].parameterIndices, allocator);
-    }
-    if (!constant->snapshots.IsNull())
-    {
-        for (uint32_t i = 0; i < constant->numSnapshots; ++i)
-        {
-            SnapshotConstant& snapshot = constant->snapshots[i];
-            FreeArray(snapshot.values, allocator);
-            FreeArray(snapshot.transitionTypes, allocator);
-            FreeArray(snapshot.transitionIndices, allocator);
-        }
-    }
-    FreeArray(constant->groups, allocator);
-    FreeArray(constant->groupGUIDs, allocator);
-    FreeArray(constant->effects, allocator);
-    FreeArray(constant->effectGUIDs, allocator);
-    FreeArray(constant->snapshots, allocator);
-    FreeArray(constant->snapshotGUIDs, allocator);
-    FreeArray(constant->groupNameBuffer, allocator);
-    FreeArray(constant->snapshotNameBuffer, allocator);
-    FreeArray(constant->pluginEffectNameBuffer, allocator);
-    FreeArray(constant->exposedParameterNames, allocator);
-    FreeArray(constant->exposedParameterIndices, allocator);
+    FreeAudioMixerConstantArrays(*constant, allocator);
     constant->~AudioMixerConstant();
     allocator.Deallocate(constant);
 }

@@ -116,6 +116,12 @@ struct SnapshotConstant
     }
 };
 
+struct AudioMixerConstant;
+/// Frees the arrays of effects [from, to) of the constant's effect array.
+void FreeEffectArrays(AudioMixerConstant& constant, uint32_t from, uint32_t to, kinetra::memory::Allocator& allocator);
+/// Frees the arrays of snapshots [from, to) of the constant's snapshot array.
+void FreeSnapshotArrays(AudioMixerConstant& constant, uint32_t from, uint32_t to, kinetra::memory::Allocator& allocator);
+
 struct AudioMixerConstant
 {
     uint32_t numGroups;
@@ -149,10 +155,22 @@ struct AudioMixerConstant
         TransferArray(transfer, "groups", numGroups, groups);
         TransferSharedCountArray(transfer, "groupGUIDs", numGroups, groupGUIDs);
         TransferArray(transfer, "effects", numEffects, effects);
+        const uint32_t effectsRead = numEffects;
         TransferSharedCountArray(transfer, "effectGUIDs", numEffects, effectGUIDs);
         transfer.Transfer(numSideChainBuffers, "numSideChainBuffers");
         TransferArray(transfer, "snapshots", numSnapshots, snapshots);
+        const uint32_t snapshotsRead = numSnapshots;
         TransferSharedCountArray(transfer, "snapshotGUIDs", numSnapshots, snapshotGUIDs);
+        if constexpr (TransferFunction::IsReading())
+        {
+            // Records past a shorter GUID array are no longer counted, so
+            // destroying the constant would not reach the arrays they read.
+            if (kinetra::memory::Allocator* allocator = kinetra::GetTransferAllocator(transfer))
+            {
+                FreeEffectArrays(*this, numEffects, effectsRead, *allocator);
+                FreeSnapshotArrays(*this, numSnapshots, snapshotsRead, *allocator);
+            }
+        }
         TransferArray(transfer, "groupNameBuffer", groupNameBufferLength, groupNameBuffer);
         transfer.Align();
         TransferArray(transfer, "snapshotNameBuffer", snapshotNameBufferLength, snapshotNameBuffer);
@@ -176,6 +194,9 @@ const char* GetPluginEffectName(const AudioMixerConstant& constant, int32_t effe
 /// The hash of a mixer name: the CRC-32 of its bytes without the terminating zero.
 uint32_t GetMixerNameHash(const char* name);
 
+/// Frees every array that reading took from allocator (the constant's
+/// pointers are left null).
+void FreeAudioMixerConstantArrays(AudioMixerConstant& constant, kinetra::memory::Allocator& allocator);
 /// Frees every array that reading took from allocator, then the constant itself.
 void DestroyAudioMixerConstant(AudioMixerConstant* constant, kinetra::memory::Allocator& allocator);
 }

@@ -28,7 +28,9 @@ struct ParticleSystemParticlesTempData;
 
 const int kParticleSystemRendererClassID = 199;
 
-enum ParticleSystemRenderMode
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum ParticleSystemRenderMode : int
 {
     kParticleRenderModeBillboard = 0,
     kParticleRenderModeStretch = 1,
@@ -37,7 +39,9 @@ enum ParticleSystemRenderMode
     kParticleRenderModeMesh = 4
 };
 
-enum ParticleSystemSortMode
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum ParticleSystemSortMode : int
 {
     kParticleSortModeNone = 0,
     kParticleSortModeDistance = 1,
@@ -45,7 +49,9 @@ enum ParticleSystemSortMode
     kParticleSortModeYoungestInFront = 3
 };
 
-enum ParticleSystemRenderSpace
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum ParticleSystemRenderSpace : int
 {
     kParticleRenderSpaceView = 0,
     kParticleRenderSpaceWorld = 1,

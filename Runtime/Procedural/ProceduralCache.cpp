@@ -55,6 +55,42 @@ std::string CacheFolderPath(const ProceduralMaterialData& data, bool create)
     return GetCachingManager().GetCurrentCache().GetFolder(name, create);
 }
 
+/// The most bytes an LZ4 block decompresses to for each byte of it.
+const uint64_t kLz4MostBytesPerByte = 255;
+/// A compressed block is first read into this much (or its stored size when
+/// that is less), then into twice the room while the file gives more.
+const uint32_t kCompressedReadStart = 1u << 20;
+
+/// Reads the size compressed bytes that follow in file into a kMemTempAlloc
+/// block of exactly that size; null when the file ends before them (or a
+/// block cannot be had). A stored size the file does not hold costs no more
+/// than twice the bytes that are there.
+void* ReadCompressedBytes(File& file, uint32_t size)
+{
+    uint32_t capacity = std::min(size, kCompressedReadStart);
+    void* block = malloc_internal(capacity > 0 ? capacity : 1, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory,
+                                  __FILE__, __LINE__);
+    uint32_t got = 0;
+    while (block != nullptr)
+    {
+        const size_t read = file.Read(static_cast<uint8_t*>(block) + got, capacity - got);
+        got += (uint32_t)read;
+        if (got == size)
+            return block;
+        if (got < capacity)
+            break;  // the file ended first
+        const uint32_t grown = (uint32_t)std::min<uint64_t>((uint64_t)capacity * 2, size);
+        void* larger = realloc_internal(block, grown, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (larger == nullptr)
+            break;
+        block = larger;
+        capacity = grown;
+    }
+    if (block != nullptr)
+        ORVEL_FREE(kMemTempAlloc, block);
+    return nullptr;
+}
+
 /// The bytes of levels mip levels of a w x h texture in format, the full
 /// chain for 0.
 uint64_t CachedLevelBytes(int width, int height, int levels, TextureFormat format)
@@ -119,13 +155,20 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
         file.Close();
         return false;
     }
-    void* compressed = malloc_internal(compressedSize > 0 ? compressedSize : 1, 16, kMemTempAlloc,
-                                       kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    // LZ4 gives at most 255 bytes for each byte it reads: pixels that many
+    // compressed bytes cannot make are refused before anything is allocated.
+    if ((uint64_t)uncompressedSize > (uint64_t)compressedSize * kLz4MostBytesPerByte)
+    {
+        file.Close();
+        return false;
+    }
     // The file must end right after the compressed bytes. A hit reads on from
     // the header and finds the end by a read that gets nothing, which costs
-    // less than asking for the length by path.
+    // less than asking for the length by path; the compressed bytes are taken
+    // into a block that grows only as the file gives them.
+    void* compressed = ReadCompressedBytes(file, compressedSize);
     uint8_t beyond = 0;
-    if (compressed == nullptr || file.Read(compressed, compressedSize) != compressedSize || file.Read(&beyond, 1) != 0)
+    if (compressed == nullptr || file.Read(&beyond, 1) != 0)
     {
         if (compressed != nullptr)
             ORVEL_FREE(kMemTempAlloc, compressed);

@@ -23,6 +23,7 @@
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 
@@ -143,13 +144,14 @@ public:
     }
 
 private:
-    /// A call of the handler's override, its exceptions logged. A script
-    /// handler is no engine object and has no instance ID to log them with.
+    /// A call of the handler's override, its exceptions logged with the
+    /// instance ID the script object holds (read as from any wrapper).
     ScriptingInvocation Call(const ScriptingMethodMono& method)
     {
-        ScriptingInvocation call(scripting_gchandle_get_target(m_Handler), method);
+        MonoObject* handler = scripting_gchandle_get_target(m_Handler);
+        ScriptingInvocation call(handler, method);
         call.logException = true;
-        call.objectInstanceIDContextForException = 0;
+        call.objectInstanceIDContextForException = Scripting::GetInstanceIDFromScriptingWrapper(handler);
         return call;
     }
 

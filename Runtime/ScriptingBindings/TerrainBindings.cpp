@@ -192,12 +192,17 @@ MonoArray* TerrainData_CUSTOM_GetSupportedLayers(MonoObject* self, int xBase, in
 
 MonoArray* TerrainData_CUSTOM_GetDetailLayer(MonoObject* self, int xBase, int yBase, int width, int height, int layer)
 {
-    // The zeroed result is made before the asset is looked at.
+    // A negative size is refused before the asset is looked at; how long a
+    // side may be is what the asset's detail layers can hold, so the zeroed
+    // result is made once the asset is found (a missing one raises before).
     const char* refused = TerrainScriptArguments::ResultRectangle(width, height);
     if (refused != nullptr)
         Scripting::RaiseManagedException("System", "OverflowException", "%s", refused);
-    MonoArray* array = scripting_array_new_2d(mono_get_int32_class(), sizeof(int), (uint32_t)height, (uint32_t)width);
     const DetailDatabase& details = DetailsOf(self);
+    refused = TerrainScriptArguments::DetailLayerRectangle(details, width, height);
+    if (refused != nullptr)
+        Scripting::RaiseManagedException("System", "OverflowException", "%s", refused);
+    MonoArray* array = scripting_array_new_2d(mono_get_int32_class(), sizeof(int), (uint32_t)height, (uint32_t)width);
     if (width > 0 && height > 0)
         details.GetLayer(xBase, yBase, width, height, layer, static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))));
     return array;

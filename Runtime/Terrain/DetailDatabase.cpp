@@ -32,7 +32,7 @@ const int kDetailMaxPatchCount = 1024;
 // patches; a larger grid was never in the file.
 const size_t kDetailRebuildPatchFloor = 64 * 64;
 const int kDetailMinPatchSamples = 8;
-const int kDetailMaxPatchSamples = 1000;
+const int kDetailMaxPatchSamples = DetailDatabase::kMaxPatchSamples;
 const int kDetailAtlasMaxSize = 2048;
 const int kDetailClampWrapMode = 1;
 const int kRendererClassID = 25;

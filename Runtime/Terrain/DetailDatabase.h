@@ -83,6 +83,9 @@ struct DetailPrototype
 class DetailDatabase
 {
 public:
+    /// The most cells a patch holds a side (a larger resolution per patch is clamped to it).
+    static constexpr int kMaxPatchSamples = 1000;
+
     DetailDatabase(TerrainData* owner, TreeDatabase* trees);
     ~DetailDatabase();
     DetailDatabase(const DetailDatabase&) = delete;

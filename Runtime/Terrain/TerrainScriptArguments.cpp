@@ -1,5 +1,8 @@
 #include "Runtime/Terrain/TerrainScriptArguments.h"
 
+#include <algorithm>
+
+#include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TreeDatabase.h"
@@ -35,6 +38,17 @@ const char* GetHeightsBounds(const Heightmap& heightmap, int xBase, int yBase, i
 const char* ResultRectangle(int width, int height)
 {
     return width < 0 || height < 0 ? kNegativeArraySize : nullptr;
+}
+
+const char* DetailLayerRectangle(const DetailDatabase& details, int width, int height)
+{
+    // Cells past the detail resolution hold nothing, so a side longer than it
+    // is zeros only, at the script's size: 30,000 x 30,000 asked 3.6 GB. A
+    // terrain with few or no details still answers what one patch could hold.
+    const int longest = std::max(details.GetResolution(), DetailDatabase::kMaxPatchSamples);
+    if (width > longest || height > longest)
+        return kNegativeArraySize;
+    return ResultRectangle(width, height);
 }
 
 const char* ArrayMatchesRectangle(int64_t length, int width, int height, int layers)

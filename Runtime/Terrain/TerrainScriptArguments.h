@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class DetailDatabase;
 class Heightmap;
 struct TreeInstance;
 
@@ -31,6 +32,10 @@ const char* GetHeightsBounds(const Heightmap& heightmap, int xBase, int yBase, i
 /// A result array of width x height elements can be made: neither is
 /// negative (as the scripting runtime's own array creation refuses them).
 const char* ResultRectangle(int width, int height);
+/// GetDetailLayer on the asset: neither side of the result is longer than the
+/// detail layers can hold (their resolution, or one patch of the largest kind
+/// when that is more); a longer one is refused as a negative size is.
+const char* DetailLayerRectangle(const DetailDatabase& details, int width, int height);
 /// A script array handed to a setter holds exactly width x height x layers
 /// elements, none of the three negative.
 const char* ArrayMatchesRectangle(int64_t length, int width, int height, int layers);

@@ -222,6 +222,11 @@ TEST_F(KitDevices, ALostDeviceLeavesTheMixUnheardAndIsReportedAtTheNextUpdate)
         std::vector<std::string> lines = TakeLines();
         ASSERT_EQ(1u, lines.size());
         EXPECT_NE(std::string::npos, lines[0].find("The audio output device stopped working")) << lines[0];
+        EXPECT_NE(std::string::npos, lines[0].find("the output is now FMOD_OUTPUTTYPE_NOSOUND")) << lines[0];
+        // The kit has switched itself to the no-sound output, and says so.
+        FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+        ASSERT_EQ(FMOD_OK, kit->getOutput(&output));
+        EXPECT_EQ(FMOD_OUTPUTTYPE_NOSOUND, output);
         // The mix goes on in real time.
         unsigned hi = 0, before = 0, after = 0;
         kit->getDSPClock(&hi, &before);
@@ -245,6 +250,9 @@ TEST_F(KitDevices, ALostDeviceLeavesTheMixUnheardAndIsReportedAtTheNextUpdate)
         EXPECT_EQ(c.stall ? "default" : "hw:CARD=Fake,DEV=0", devices.LastOutput().id);
         EXPECT_TRUE(devices.WaitForFrames(1024, std::chrono::seconds(5)));
         EXPECT_TRUE(TakeLines().empty());
+        // Back on a device: the output type is the device output's again.
+        ASSERT_EQ(FMOD_OK, kit->getOutput(&output));
+        EXPECT_EQ(FMOD_OUTPUTTYPE_AUTODETECT, output);
         ASSERT_EQ(FMOD_OK, owner.release()->release());
     }
 }

@@ -223,6 +223,10 @@ TEST_F(PulseDevice, AKilledServerLeavesTheMixUnheardWithOneLineAndTheNextUpdateT
     }
     ASSERT_EQ(1u, lines.size());
     EXPECT_NE(std::string::npos, lines[0].find("The audio output device stopped working")) << lines[0];
+    // The kit switched itself to the no-sound output, and says so.
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    ASSERT_EQ(FMOD_OK, system->getOutput(&output));
+    EXPECT_EQ(FMOD_OUTPUTTYPE_NOSOUND, output);
     // The mix goes on in real time, unheard.
     const uint64_t before = Clock();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

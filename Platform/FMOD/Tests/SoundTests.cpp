@@ -822,6 +822,9 @@ TEST_F(SoundTest, OggVorbisSineDecodesAndPlays)
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -954,5 +957,102 @@ TEST_F(SoundTest, ChainedOggOpensAsAContainerOfItsBitstreams)
     EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->isPlaying(&playing));
     unsigned length = 0;
     EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, sub->getLength(&length, FMOD_TIMEUNIT_PCM));
+}
+
+// A budget the tests set for the kit's allocations (0: none), and the most
+// the kit held at once under it.
+std::atomic<size_t> Budget{0};
+std::atomic<size_t> BudgetLive{0};
+std::atomic<size_t> BudgetPeak{0};
+std::mutex BudgetLock;
+std::map<void*, size_t> BudgetBlocks;
+void* BudgetAlloc(unsigned int size, FMOD_MEMORY_TYPE)
+{
+    std::lock_guard<std::mutex> lock(BudgetLock);
+    if (Budget.load() != 0 && BudgetLive.load() + size > Budget.load())
+        return nullptr;
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        return nullptr;
+    BudgetBlocks[p] = size;
+    BudgetLive += size;
+    BudgetPeak = std::max(BudgetPeak.load(), BudgetLive.load());
+    return p;
+}
+void* BudgetRealloc(void*, unsigned int, FMOD_MEMORY_TYPE)
+{
+    return nullptr;  // the kit never grows a block in place
+}
+void BudgetFree(void* ptr, FMOD_MEMORY_TYPE)
+{
+    {
+        std::lock_guard<std::mutex> lock(BudgetLock);
+        auto found = BudgetBlocks.find(ptr);
+        if (found != BudgetBlocks.end())
+        {
+            BudgetLive -= found->second;
+            BudgetBlocks.erase(found);
+        }
+    }
+    std::free(ptr);
+}
+
+// A tracker song's length is known from its orders, rows, speed and tempo
+// before any of it is rendered: a sample of a song longer than the kit holds
+// is refused at once, and a sample whose memory cannot be had is the kit's
+// memory error (no exception leaves the kit), at the cost of what was asked.
+TEST(KitSoundMemory, TrackerSamplesAreBoundedByTheirSongsLengthAndARefusedBlockIsTheMemoryError)
+{
+    FMOD::KitTest::OutputSetup setup;
+    setup.output = "nrt";
+    ASSERT_TRUE(FMOD::KitTest::Configure(setup));
+    ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, BudgetAlloc, BudgetRealloc, BudgetFree, FMOD_MEMORY_ALL));
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD::System_Create(&system));
+    ASSERT_EQ(FMOD_OK, system->init(4, FMOD_INIT_NORMAL, nullptr));
+    auto open = [&](const std::vector<uint8_t>& bytes, FMOD::Sound** sound) {
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.length = (unsigned)bytes.size();
+        *sound = nullptr;
+        return system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &exinfo, sound);
+    };
+    const struct
+    {
+        const char* what;
+        int orders, speed, tempo;
+        size_t budget;
+    } refused[] = {
+        {"5.5 hours (3.8 GB decoded), no budget", 128, 31, 32, 0},
+        {"16 minutes (184 MB decoded) within 100 MB", 128, 3, 64, 100u << 20},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> song = WriteMod(c.orders, c.speed, c.tempo);
+        EXPECT_LT(song.size(), 2300u);
+        Budget = c.budget;
+        BudgetPeak = BudgetLive.load();
+        const size_t before = BudgetLive.load();
+        const auto start = std::chrono::steady_clock::now();
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(FMOD_ERR_MEMORY, open(song, &sound));
+        EXPECT_EQ(nullptr, sound);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(BudgetPeak.load() - before, (size_t)(8u << 20)) << "nothing was decoded";
+        EXPECT_EQ(before, BudgetLive.load());
+    }
+    // A song that fits decodes whole, within the same budget.
+    Budget = 100u << 20;
+    FMOD::Sound* shortSong = nullptr;
+    ASSERT_EQ(FMOD_OK, open(WriteMod(2, 3, 125), &shortSong));
+    unsigned frames = 0;
+    ASSERT_EQ(FMOD_OK, shortSong->getLength(&frames, FMOD_TIMEUNIT_PCM));
+    EXPECT_GT(frames, 0u);
+    ASSERT_EQ(FMOD_OK, shortSong->release());
+    Budget = 0;
+    ASSERT_EQ(FMOD_OK, system->release());
+    EXPECT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
+    FMOD::KitTest::ResetConfiguration();
 }
 }

@@ -142,8 +142,11 @@ inline std::vector<uint8_t> WriteAiff(int channels, int rate, int bits, const st
 }
 
 /// A 4-channel Protracker module ("M.K."): one looping square-wave sample
-/// and one pattern that starts a note on every channel.
-inline std::vector<uint8_t> WriteMod()
+/// and one pattern that starts a note on every channel, played orders times
+/// (at most 128), at a speed and tempo of its own when they are given (at
+/// 6 ticks a row and 125 otherwise). 128 orders at speed 31 and tempo 32 are
+/// a 2.2 KB song of 5.5 hours.
+inline std::vector<uint8_t> WriteMod(int orders = 1, int speed = 0, int tempo = 0)
 {
     std::vector<uint8_t> out(20, 0);
     std::memcpy(out.data(), "kit test", 8);
@@ -164,10 +167,10 @@ inline std::vector<uint8_t> WriteMod()
             header[29] = 1;  // no loop
         out.insert(out.end(), header.begin(), header.end());
     }
-    out.push_back(1);    // song length
-    out.push_back(127);  // restart
-    std::vector<uint8_t> orders(128, 0);
-    out.insert(out.end(), orders.begin(), orders.end());
+    out.push_back((uint8_t)orders);  // song length: pattern 0 that many times
+    out.push_back(127);              // restart
+    std::vector<uint8_t> orderTable(128, 0);
+    out.insert(out.end(), orderTable.begin(), orderTable.end());
     out.insert(out.end(), {'M', '.', 'K', '.'});
     std::vector<uint8_t> pattern(64 * 4 * 4, 0);
     const unsigned period = 428;  // C-2
@@ -177,6 +180,18 @@ inline std::vector<uint8_t> WriteMod()
         cell[0] = (uint8_t)(period >> 8);
         cell[1] = (uint8_t)(period & 0xff);
         cell[2] = 1 << 4;  // sample 1
+    }
+    // Effect F on row 0: a speed (ticks a row, below 32) on channel 3, a
+    // tempo (32 and above) on channel 4; each row lasts speed x 2.5 / tempo s.
+    if (speed > 0)
+    {
+        pattern[2 * 4 + 2] |= 0x0F;
+        pattern[2 * 4 + 3] = (uint8_t)speed;
+    }
+    if (tempo > 0)
+    {
+        pattern[3 * 4 + 2] |= 0x0F;
+        pattern[3 * 4 + 3] = (uint8_t)tempo;
     }
     out.insert(out.end(), pattern.begin(), pattern.end());
     for (unsigned i = 0; i < sampleBytes; ++i)

@@ -165,15 +165,52 @@ TEST_F(AnimatorCulling, RenderersWithAnimatedMaterialsAreCollectedOncePerRun)
         animator.CollectAnimatedRenderers(bindings);
     EXPECT_EQ(expected, std::vector<int>(animator.GetRelatedPropertyBlocks().begin(),
                                          animator.GetRelatedPropertyBlocks().end()));
-    // A run that no longer animates b keeps it once, after its own renderers,
-    // so that deactivating the Animator still clears b's property block.
+    // A run that no longer animates b drops it, and clears its property block
+    // then (as deactivating the Animator would have); a keeps its own.
+    a.GetCustomPropertiesRememberToUpdateHash();
+    b.GetCustomPropertiesRememberToUpdateHash();
     curves[2].targetObject = &a;
     animator.CollectAnimatedRenderers(bindings);
     animator.CollectAnimatedRenderers(bindings);
-    const std::vector<int> afterChange = {a.GetInstanceID(), b.GetInstanceID()};
+    const std::vector<int> afterChange = {a.GetInstanceID()};
     EXPECT_EQ(afterChange, std::vector<int>(animator.GetRelatedPropertyBlocks().begin(),
                                             animator.GetRelatedPropertyBlocks().end()));
+    EXPECT_NE(nullptr, a.GetCustomProperties());
+    EXPECT_EQ(nullptr, b.GetCustomProperties());
     bindings.m_GenericBindingConstant = nullptr;
+}
+
+TEST_F(AnimatorCulling, ARigWhoseAnimatedRenderersKeepChangingHoldsOnlyTheBoundOnes)
+{
+    // Each rebind animates one new renderer, and the one before is destroyed:
+    // the list holds the renderer bound now, never the ones before it.
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, nullptr);
+    BoundCurve curve;
+    curve.bindType = 22;
+    OrvelEngine::Animation::AnimatorGenericBindingConstant generic = {};
+    generic.genericBindingsCount = 1;
+    generic.genericBindings = &curve;
+    Animator::BindingsDataSet bindings;
+    bindings.m_GenericBindingConstant = &generic;
+    Renderer* previous = nullptr;
+    for (int rebind = 0; rebind < 20; ++rebind)
+    {
+        Renderer& current = AddRenderer(rebind % 2 == 0 ? Child(rig, 0).GetGameObject() : ArmOf(rig).GetGameObject());
+        curve.targetObject = &current;
+        if (previous != nullptr)
+            DestroyObjectHighLevel(previous, true);
+        animator.CollectAnimatedRenderers(bindings);
+        ASSERT_EQ(std::vector<int>{current.GetInstanceID()},
+                  std::vector<int>(animator.GetRelatedPropertyBlocks().begin(), animator.GetRelatedPropertyBlocks().end()))
+            << "rebind " << rebind;
+        previous = &current;
+    }
+    // A binding that animates no renderer drops the last one too.
+    bindings.m_GenericBindingConstant = nullptr;
+    animator.CollectAnimatedRenderers(bindings);
+    EXPECT_TRUE(animator.GetRelatedPropertyBlocks().empty());
+    DestroyObjectHighLevel(previous, true);
 }
 
 // Whatever put another speed into the controller input since the last pass

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/WebRequest/WWW.h"
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
@@ -193,6 +194,31 @@ TEST_F(AudioClipStreamTest, ModuleMakesClipsFromDownloadsAndLeavesNoneWhenItFail
     EXPECT_TRUE(bypass);
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, module.SetBypassOnDSP(nullptr, true));
     dsp->release();
+}
+
+TEST_F(AudioClipStreamTest, ATrackerDownloadTooLongToHoldIsRefusedAtOnceWithTheKitsMemoryError)
+{
+    // A non-streamed clip of a 2.2 KB module of 128 orders at speed 31 and
+    // tempo 32: 5.5 hours, 3.8 GB as a sample. The clip takes the download
+    // and its sound is refused, named by the clip, without decoding the song.
+    AudioModule module;
+    UrlDownload* www = new UrlDownload("http://127.0.0.1/song.mod", kittest::WriteMod(128, 31, 32));
+    m_Downloads.push_back(www);
+    soundtest::MessageCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    AudioClip* clip = module.CreateAudioClipFromWWW(*www, false, false, 0);
+    ASSERT_NE(nullptr, clip);
+    Track(clip);
+    EXPECT_FALSE(clip->ReadyToPlay() && clip->GetChannelCount() > 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    const soundtest::MessageCapture::Message refused =
+        log.Find("Error: Cannot create FMOD::Sound instance for resource , (" + std::string(FMOD_ErrorString(FMOD_ERR_MEMORY)));
+    ASSERT_FALSE(refused.text.empty()) << "no refusal logged";
+    EXPECT_EQ(clip->GetInstanceID(), refused.instanceID);
+    EXPECT_EQ(log.Count("Cannot create FMOD::Sound instance"),
+              log.Count("Cannot create FMOD::Sound instance for resource , (" + std::string(FMOD_ErrorString(FMOD_ERR_MEMORY))))
+        << "each load the clip tries is refused the same way";
+    clip->MainThreadCleanup();
 }
 
 TEST_F(AudioClipStreamTest, ModuleUpdatesWithAndWithoutASoundManager)

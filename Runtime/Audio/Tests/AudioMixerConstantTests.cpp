@@ -372,6 +372,50 @@ TEST(AudioMixerConstant, DifferingSharedCountsKeepTheSmallerSoNeitherArrayIsOver
     EXPECT_EQ(2u, read.groups[1].pitchIndex);
 }
 
+TEST(AudioMixerConstant, EffectsAndSnapshotsPastAShorterGUIDArrayAreFreedWithTheirOwnArrays)
+{
+    // Two effects with parameters and two snapshots with values and
+    // transitions, but one GUID of each: the records past the shared count
+    // still took their own arrays from the allocator while they were read.
+    dynamic_array<uint8_t> bytes;
+    AppendWord(bytes, 0);  // groups
+    AppendWord(bytes, 0);  // group GUIDs
+    AppendWord(bytes, 2);
+    for (int effect = 0; effect < 2; ++effect)
+    {
+        for (uint32_t word : {(uint32_t)-2, 0u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u})
+            AppendWord(bytes, word);
+        AppendWord(bytes, 2);
+        AppendWord(bytes, 5);
+        AppendWord(bytes, 6);
+    }
+    AppendWord(bytes, 1);
+    for (uint32_t word : {1u, 2u, 3u, 4u})
+        AppendWord(bytes, word);
+    AppendWord(bytes, 0);  // side-chain buffers
+    AppendWord(bytes, 2);
+    for (int snapshot = 0; snapshot < 2; ++snapshot)
+    {
+        AppendWord(bytes, 99);
+        for (uint32_t word : {2u, 0u, 0u, 1u, 3u, 1u, 1u})
+            AppendWord(bytes, word);
+    }
+    AppendWord(bytes, 1);
+    for (uint32_t word : {5u, 6u, 7u, 8u})
+        AppendWord(bytes, word);
+    for (int i = 0; i < 5; ++i)
+        AppendWord(bytes, 0);  // the name buffers and the exposed parameters
+    TestAllocator allocator;
+    AudioMixerConstant* read = allocator.Construct<AudioMixerConstant>();
+    ReadStreamedWith<false>(bytes, *read, allocator);
+    EXPECT_EQ(1u, read->numEffects);
+    EXPECT_EQ(6u, read->effects[0].parameterIndices[1]);
+    EXPECT_EQ(1u, read->numSnapshots);
+    EXPECT_EQ(3u, read->snapshots[0].transitionTypes[0]);
+    DestroyAudioMixerConstant(read, allocator);
+    EXPECT_EQ(0u, allocator.Live());
+}
+
 TEST(AudioMixerConstant, ACountBeyondTheDataOrARefusedAllocationLeavesTheArrayEmpty)
 {
     {

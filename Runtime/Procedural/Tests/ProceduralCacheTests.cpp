@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "Runtime/FileIO/FileHelpers.h"
 #include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/FileIO/Tests/FilesTestSupport.h"
+#include "Runtime/Procedural/ProceduralMaterialData.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Tests/Support/ScopedEnv.h"
 
 namespace
@@ -116,7 +120,11 @@ TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedAndTheOutputGenerated)
     std::memcpy(shortPixels.data() + 16, &sixteen, 4);
     const std::vector<uint8_t> shorter(good.begin(), good.end() - 1);
     const std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 20);
-    const std::vector<std::vector<uint8_t> > damaged = {longer, noPixels, shortPixels, shorter, headerOnly};
+    // A compressed size the file does not hold, at the largest the field allows.
+    std::vector<uint8_t> hugeCompressed = good;
+    const uint32_t most = 0xFFFFFFFFu;
+    std::memcpy(hugeCompressed.data() + 12, &most, 4);
+    const std::vector<std::vector<uint8_t> > damaged = {longer, noPixels, shortPixels, shorter, headerOnly, hugeCompressed};
     for (size_t i = 0; i < damaged.size(); ++i)
     {
         WriteBytes(path, damaged[i]);
@@ -133,6 +141,54 @@ TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedAndTheOutputGenerated)
         EXPECT_LE(1, CountKitCalls("substanceHandlePushOutputs(2,")) << i;
         EXPECT_EQ(good, ReadBytes(path)) << i;
     }
+}
+
+TEST_F(ProceduralCacheTest, CompressedBytesPastTheFirstReadAreReadWholeAndAFileThatEndsShortIsRefused)
+{
+    // 1024 x 1024 pixels of noise: about 4 MB of compressed bytes, read in
+    // more than one piece; the same file cut short is refused.
+    ProceduralMaterialData data;
+    ProceduralTextureData texture;
+    texture.m_ProceduralTexture.SetInstanceID(4242);
+    texture.m_RuntimeFormat = kTexFormatRGBA32;
+    texture.m_SubstanceTextureUID = ((uint64_t)99 << 32) | 99;
+    std::vector<uint8_t> pixels((size_t)1024 * 1024 * 4);
+    uint32_t state = 12345;
+    for (uint8_t& byte : pixels)
+    {
+        state = state * 1664525u + 1013904223u;
+        byte = (uint8_t)(state >> 24);
+    }
+    SubstanceTexture_ record{};
+    record.buffer = pixels.data();
+    record.level0Width = 1024;
+    record.level0Height = 1024;
+    record.mipmapCount = 1;
+    const OrvelStr folder = m_Folder.Path().c_str();
+    OrvelStr path;
+    ASSERT_TRUE(data.WriteCachedTexture(path, folder, texture, record));
+    const std::vector<uint8_t> written = ReadBytes(path.c_str());
+    ASSERT_GT(written.size(), (size_t)(2u << 20));
+
+    const auto read = [&](bool* ok) {
+        std::map<int, SubstanceTexture_> results;
+        OrvelStr readPath;
+        *ok = data.ReadCachedTexture(readPath, results, folder, texture, false);
+        std::vector<uint8_t> got;
+        for (auto& entry : results)
+        {
+            if (entry.second.buffer != nullptr)
+                got.assign(static_cast<uint8_t*>(entry.second.buffer), static_cast<uint8_t*>(entry.second.buffer) + pixels.size());
+            SubstanceSystem::OnFree(entry.second.buffer);
+        }
+        return got;
+    };
+    bool ok = false;
+    EXPECT_EQ(pixels, read(&ok));
+    EXPECT_TRUE(ok);
+    WriteBytes(path.c_str(), std::vector<uint8_t>(written.begin(), written.end() - (written.size() - 20) / 2));
+    EXPECT_TRUE(read(&ok).empty());
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(ProceduralCacheTest, AnInputChangeStopsReadingAndWriting)

@@ -315,6 +315,8 @@ BLOCK = 1024
 TONE_RMS = 0.5 / math.sqrt(2.0)
 LOUD = 0.3  # a block this loud on one side holds the whole tone there (0.354)
 LOST_LINE = "The audio output device stopped working"
+# What the kit's line says it switched to when the device is lost.
+SWITCHED_TO = "the output is now FMOD_OUTPUTTYPE_NOSOUND"
 
 
 def device_env(server):
@@ -431,7 +433,8 @@ def device(samples, play_once):
 
 
 def device_lost(samples, play_once):
-    """The sound server killed while the scene plays: one line, and the scene plays on to its end."""
+    """The sound server killed while the scene plays: one line naming the no-sound output the kit switched to, and
+    the scene plays on to its end."""
     if not pulse_server.available():
         print("PulseAudio is not installed: skipped")
         sys.exit(77)
@@ -468,6 +471,8 @@ def device_lost(samples, play_once):
         lost = [line for line in lines if LOST_LINE in line]
         if len(lost) != 1:
             problems.append("%d lines tell of the lost device, not one" % len(lost))
+        elif SWITCHED_TO not in lost[0]:
+            problems.append("the lost device's line does not name the no-sound output it switched to: " + lost[0])
         if any(line.startswith("ALSA lib") for line in lines):
             problems.append("ALSA's own lines reached the log")
     if problems:

@@ -211,4 +211,29 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     empty.Transfer(transfer);
     transfer.GetCachedWriter().CompleteWriting();
     FuzzEntrySupport::WriteSeed(folder, "mixer-empty", bytes);
+
+    // Damaged data: two effects with parameters and two snapshots with values
+    // and transitions, but one GUID of each, so the records past the shared
+    // count hold arrays of their own that must still be given back.
+    dynamic_array<uint8_t> shorter(kMemDefault);
+    auto word = [&shorter](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            shorter.push_back((uint8_t)(value >> (8 * i)));
+    };
+    word(0);  // groups
+    word(0);  // group GUIDs
+    word(2);
+    for (int effect = 0; effect < 2; ++effect)
+        for (uint32_t value : {(uint32_t)FMOD_DSP_TYPE_LOWPASS, 0u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u, 2u, 0u, 1u})
+            word(value);
+    for (uint32_t value : {1u, 1u, 2u, 3u, 4u})
+        word(value);
+    word(0);  // side-chain buffers
+    word(2);
+    for (int snapshot = 0; snapshot < 2; ++snapshot)
+        for (uint32_t value : {1u, 2u, 0u, 0u, 1u, 5u, 1u, 0u})
+            word(value);
+    for (uint32_t value : {1u, 5u, 6u, 7u, 8u, 0u, 0u, 0u, 0u, 0u})
+        word(value);
+    FuzzEntrySupport::WriteSeed(folder, "mixer-fewer-guids-than-records", shorter);
 }

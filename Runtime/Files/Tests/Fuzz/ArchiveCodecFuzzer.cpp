@@ -7,7 +7,9 @@
 
 #include "Runtime/FileIO/Archive/Compression.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -86,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (memoryOk)
     {
+        // A stream that produced nothing has no bytes (and no buffer) to compare.
         const size_t common = std::min(memoryProduced, streamOut.size());
-        if (memcmp(memoryOut.data(), streamOut.data(), common) != 0)
+        if (common != 0 && std::memcmp(memoryOut.data(), streamOut.data(), common) != 0)
             abort();
     }
     return 0;

@@ -386,4 +386,14 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         w.Add<uint8_t>(11).Add<float>(-1.0f).Add<uint8_t>(1);
         seed("settings", w);
     }
+    // Renderer modes no enumerator names, then simulated: they are held as numbers.
+    {
+        Writer w;
+        w.Add<uint8_t>(8).Add<int>(9).Add<uint8_t>(1);
+        w.Add<uint8_t>(8).Add<int>(70000).Add<uint8_t>(0);
+        w.Add<uint8_t>(8).Add<int>(-1).Add<uint8_t>(1);
+        w.Add<uint8_t>(9).Add<int>(20);
+        w.Add<uint8_t>(11).Add<float>(0.5f).Add<uint8_t>(0);
+        seed("renderer-modes-outside-their-enums", w);
+    }
 }

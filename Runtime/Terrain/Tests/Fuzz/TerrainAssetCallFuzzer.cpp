@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else if (call == 2)
     {
-        // The zeroed result is made first; too large a rectangle is left to the runtime's memory.
-        if (ResultRectangle(w, h) != nullptr || (int64_t)w * h > kFuzzMaxElements)
+        // The zeroed result is made once both tests let the rectangle through.
+        if (ResultRectangle(w, h) != nullptr || DetailLayerRectangle(details, w, h) != nullptr)
             return 0;
         std::vector<int> out((size_t)w * (size_t)h, 0);
         if (w > 0 && h > 0)

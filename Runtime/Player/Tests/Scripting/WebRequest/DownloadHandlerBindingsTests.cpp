@@ -2,8 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 
 // Download handlers made by scripts, driven the way the request's worker and
@@ -77,6 +81,30 @@ TEST(DownloadHandlerBindings, AScriptHandlerThatRefusesOrThrowsStopsTheTransfer)
     EXPECT_TRUE(console.Contains("length refused")) << console.Text();
     EXPECT_EQ(0u, refusingLength->OnReceiveData(more, sizeof(more)));
     InvokeStatic("Handlers", "Calls", "Dispose", {lengthRefusing});
+}
+
+TEST(DownloadHandlerBindings, AScriptHandlersExceptionIsLoggedWithTheScriptObjectsInstanceID)
+{
+    static std::vector<std::pair<std::string, int>> s_Logged;
+    s_Logged.clear();
+    const LogToConsoleFunc recorder = [](const std::string& text, int, const char*, int, int, int instanceID, int,
+                                         CppLogCallback) { s_Logged.emplace_back(text, instanceID); };
+    MonoObject* throwing = MakeRecording(4, false, true);
+    const int expected = Scripting::GetInstanceIDFromScriptingWrapper(throwing);
+    RegisterLogToConsole(recorder);
+    DeliverOneRecord(*NativeHandler<DownloadHandlerScript>(throwing));
+    UnregisterLogToConsole(recorder);
+    InvokeStatic("Handlers", "Calls", "Dispose", {throwing});
+    ASSERT_NE(0, expected) << "the script object holds a number where a wrapper holds its ID";
+    int found = 0;
+    for (const auto& entry : s_Logged)
+    {
+        if (entry.first.find("receive failed") == std::string::npos)
+            continue;
+        ++found;
+        EXPECT_EQ(expected, entry.second);
+    }
+    EXPECT_EQ(1, found);
 }
 
 TEST(DownloadHandlerBindings, AScriptHandlerIsCalledThroughTheOverridesItsClassInherits)

@@ -312,7 +312,13 @@ TEST_F(ParticleSystemCallTest, RendererKeepsTheLow16BitsOfItsModes)
     for (const Case& c : std::vector<Case>{{"set_renderMode", "get_renderMode", 131076, 4},
                                            {"set_renderMode", "get_renderMode", 65537, 1},
                                            {"set_sortMode", "get_sortMode", 65538, 2},
-                                           {"set_alignment", "get_alignment", 2, 2}})
+                                           {"set_alignment", "get_alignment", 2, 2},
+                                           // Numbers no enumerator names are kept as they are.
+                                           {"set_renderMode", "get_renderMode", 9, 9},
+                                           {"set_renderMode", "get_renderMode", 70000, 4464},
+                                           {"set_sortMode", "get_sortMode", -1, 65535},
+                                           {"set_alignment", "get_alignment", 7, 7},
+                                           {"set_renderMode", "get_renderMode", 65537, 1}})
     {
         int value = c.value;
         Call("ParticleSystemRenderer", self, c.setter, {&value});

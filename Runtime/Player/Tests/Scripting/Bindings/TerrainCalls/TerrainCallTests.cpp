@@ -6,6 +6,7 @@
 #include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -390,13 +391,33 @@ TEST_F(TerrainCallTest, DetailLayersAreZeroWhereAbsentAndReadBackWhatWasWritten)
     EXPECT_EQ(1, cells(supported)[0]);
     EXPECT_EQ(std::vector<int>(12, 0), [&] { MonoArray* other = layer(x, y, w, h, 0); return std::vector<int>(cells(other), cells(other) + 12); }());
 
-    // Refused: a negative size before the object, an array of the wrong length after it.
-    const struct { int w, h; } negative[] = {{-1, 2}, {2, -1}};
-    for (const auto& n : negative)
+    // A rectangle partly past the edge: the cells inside read, the rest zero.
+    MonoArray* edge = layer(8, 6, 1000, 2, index);
+    ASSERT_EQ(nullptr, exception) << Message(exception);
+    ASSERT_EQ(2000u, mono_array_length(edge));
+    std::vector<int> edgeExpected(2000, 0);
+    edgeExpected[0] = 7;
+    edgeExpected[1] = 8;
+    edgeExpected[1000] = 11;
+    edgeExpected[1001] = 255;
+    EXPECT_EQ(edgeExpected, std::vector<int>(cells(edge), cells(edge) + 2000));
+
+    // Refused: a negative size before the object, a side longer than the
+    // detail layers hold (their resolution, at least one patch of 1000 cells)
+    // as a negative one, and an array of the wrong length after it.
+    const struct { int w, h; } refusedSizes[] = {{-1, 2}, {2, -1}, {1001, 1}, {1, 1001}, {30000, 30000}, {INT_MAX, INT_MAX}};
+    for (const auto& n : refusedSizes)
     {
         EXPECT_EQ(nullptr, layer(0, 0, n.w, n.h, 0));
         EXPECT_EQ("OverflowException", ExceptionClass(exception)) << n.w << " x " << n.h;
     }
+    // A terrain whose detail resolution is larger answers as far as it reaches.
+    details.SetDetailResolution(2048, 8);
+    MonoArray* fullRow = layer(0, 0, 2048, 1, 0);
+    ASSERT_EQ(nullptr, exception) << Message(exception);
+    EXPECT_EQ(2048u, mono_array_length(fullRow));
+    EXPECT_EQ(nullptr, layer(0, 0, 2049, 1, 0));
+    EXPECT_EQ("OverflowException", ExceptionClass(exception));
     int wide = 5;
     Engine("TerrainData", "Internal_SetDetailLayer", {&x, &y, &wide, &h, &index, block}, &exception, self);
     EXPECT_EQ("ArgumentException", ExceptionClass(exception));
