@@ -3,10 +3,10 @@
 // vehicle update, the drivable-surface friction table, and the two batch
 // steps (the wheels' suspension raycasts and the vehicle update).
 //
-// This is the least form the engine's vehicle lists need: a vehicle knows its
-// wheel count, each wheel's scene-query filter data and user data, and its
-// actor. The suspension raycasts and the update are recorded by the fake back
-// end and do nothing on Bullet yet (no suspension, drive or tire model).
+// On Bullet the suspension raycasts and the update run our own vehicle model
+// (suspension, tire forces through the vehicle's tire-force shader, wheel spin
+// and brakes; README.md, "Vehicles"); the fake back end records both and runs
+// neither.
 #pragma once
 
 #include <vector>

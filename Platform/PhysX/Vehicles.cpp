@@ -1,5 +1,6 @@
 // Vehicles: wheel descriptions and state, the friction table, and the two
-// batch steps, which the fake back end records and Bullet does not run yet.
+// batch steps, which run our vehicle model on Bullet (README.md, "Vehicles")
+// and which the fake back end records.
 #include "Platform/PhysX/PxVehicle.h"
 #include "Platform/PhysX/PhysXInternal.h"
 #include "Platform/PhysX/Fake/PhysXFake.h"

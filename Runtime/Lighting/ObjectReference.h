@@ -1,8 +1,9 @@
 #pragma once
 
 // A reference by instance ID to an object of a class given by its class ID,
-// for classes whose C++ type is not in the tree yet (materials, cubemaps,
-// flares). Serialized exactly as PPtr<Class>; resolving checks the class, so a
+// held where a header names the class without its C++ type (the light's
+// flare, the render settings' skybox material and reflection cubemaps).
+// Serialized exactly as PPtr<Class>; resolving checks the class, so a
 // reference to an object of another class resolves to nothing.
 
 #include <string>

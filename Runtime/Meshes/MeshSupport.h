@@ -1,8 +1,7 @@
 #pragma once
 
-// What a mesh holds of neighbouring features in their least form so far:
-// blend-shape data, the intermediate renderers that draw it, and its cooked
-// collision data.
+// What a mesh holds for neighbouring features: its blend-shape data, the list
+// of intermediate renderers that draw it, and its cooked collision data.
 
 #include <cstdint>
 #include <vector>

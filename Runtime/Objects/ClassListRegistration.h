@@ -9,9 +9,7 @@
 //
 // A generated function walks the whole list in list order and keeps the rows
 // its selector chooses; the others sit in discarded branches of a template, so
-// the library references the RegisterClass_<Name> of its own rows only. A row
-// of kind Placeholder is registered through RegisterPlaceholderClass (the
-// installed placeholder registrar, if any).
+// the library references the RegisterClass_<Name> of its own rows only.
 
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -20,12 +18,8 @@
 #define ORVEL_CORE_CLASSES_END
 #define ORVEL_MODULE_BEGIN(module)
 #define ORVEL_MODULE_END(module)
-#define ORVEL_CLASS(id, name, baseID, flags, kind) ORVEL_CLASS_LIST_DECLARE_##kind(name)
-#define ORVEL_CLASS_LIST_DECLARE_Real(name) void RegisterClass_##name();
-#define ORVEL_CLASS_LIST_DECLARE_Placeholder(name)
+#define ORVEL_CLASS(id, name, baseID, flags) void RegisterClass_##name();
 #include "Runtime/Objects/ClassList.inc"
-#undef ORVEL_CLASS_LIST_DECLARE_Placeholder
-#undef ORVEL_CLASS_LIST_DECLARE_Real
 #undef ORVEL_CLASS
 #undef ORVEL_MODULE_END
 #undef ORVEL_MODULE_BEGIN
@@ -42,7 +36,7 @@ enum Group
 #define ORVEL_CORE_CLASSES_END
 #define ORVEL_MODULE_BEGIN(module) kModule_##module,
 #define ORVEL_MODULE_END(module)
-#define ORVEL_CLASS(id, name, baseID, flags, kind)
+#define ORVEL_CLASS(id, name, baseID, flags)
 #include "Runtime/Objects/ClassList.inc"
 #undef ORVEL_CLASS
 #undef ORVEL_MODULE_END
@@ -69,8 +63,8 @@ struct ListedRows
 template<class Selector>
 void RegisterRows()
 {
-// A group may have no rows yet (a module whose classes are all still to
-// come), and then nothing reads its kRowGroup.
+// A group may have no rows (a module whose library brings no classes), and
+// then nothing reads its kRowGroup.
 #define ORVEL_CORE_CLASSES_BEGIN \
     {                            \
         [[maybe_unused]] constexpr Group kRowGroup = kCoreClasses;
@@ -79,16 +73,12 @@ void RegisterRows()
     {                              \
         [[maybe_unused]] constexpr Group kRowGroup = kModule_##module;
 #define ORVEL_MODULE_END(module) }
-#define ORVEL_CLASS(id, name, baseID, flags, kind) \
+#define ORVEL_CLASS(id, name, baseID, flags)        \
     if constexpr (Selector::Selects(kRowGroup, id)) \
-    {                                              \
-        ORVEL_CLASS_LIST_REGISTER_##kind(id, name) \
+    {                                               \
+        RegisterClass_##name();                     \
     }
-#define ORVEL_CLASS_LIST_REGISTER_Real(id, name) RegisterClass_##name();
-#define ORVEL_CLASS_LIST_REGISTER_Placeholder(id, name) RegisterPlaceholderClass(id);
 #include "Runtime/Objects/ClassList.inc"
-#undef ORVEL_CLASS_LIST_REGISTER_Placeholder
-#undef ORVEL_CLASS_LIST_REGISTER_Real
 #undef ORVEL_CLASS
 #undef ORVEL_MODULE_END
 #undef ORVEL_MODULE_BEGIN

@@ -21,15 +21,6 @@ void ValidateRegisteredClassID(ClassRegistrationContext& context, int classID, c
 /// The number of bits needed to write the non-negative n (0 for 0, 9 for 256).
 int bitsRequired(int n);
 
-/// Registers a class of the class list whose subsystem is not in the tree yet
-/// (kind Placeholder) through the registrar that the player installs with its
-/// stand-ins; without one, the class is left unregistered.
-void RegisterPlaceholderClass(ClassIDType classID);
-/// Registers the stand-in of one placeholder class ID.
-typedef void PlaceholderClassRegistrar(ClassIDType classID);
-/// Installs the placeholder registrar (null removes it); returns the previous one.
-PlaceholderClassRegistrar* SetPlaceholderClassRegistrar(PlaceholderClassRegistrar* registrar);
-
 /// Registers the classes that the object model and serialization implement
 /// themselves, in list order (RegisterAllClasses of the player registers every class).
 void RegisterObjectModelClasses();

@@ -11,21 +11,16 @@ template<int kClassID> struct ClassTraitsByID;
 #define ORVEL_CORE_CLASSES_END
 #define ORVEL_MODULE_BEGIN(module)
 #define ORVEL_MODULE_END(module)
-#define ORVEL_CLASS(id, name, baseID, flags, kind)                                   \
-    struct ClassTraits_##name                                                       \
-    {                                                                               \
-        static constexpr ClassIDType kClassID = id;                                 \
-        static constexpr ClassIDType kBaseClassID = baseID;                         \
-        static constexpr int kFlags = flags;                                        \
-        static constexpr bool kIsPlaceholder = ORVEL_CLASS_IS_PLACEHOLDER_##kind;   \
-        static constexpr const char* kName = #name;                                 \
-    };                                                                              \
+#define ORVEL_CLASS(id, name, baseID, flags)                \
+    struct ClassTraits_##name                               \
+    {                                                       \
+        static constexpr ClassIDType kClassID = id;         \
+        static constexpr ClassIDType kBaseClassID = baseID; \
+        static constexpr int kFlags = flags;                \
+        static constexpr const char* kName = #name;         \
+    };                                                      \
     template<> struct ClassTraitsByID<id> : ClassTraits_##name {};
-#define ORVEL_CLASS_IS_PLACEHOLDER_Real false
-#define ORVEL_CLASS_IS_PLACEHOLDER_Placeholder true
 #include "Runtime/Objects/ClassList.inc"
-#undef ORVEL_CLASS_IS_PLACEHOLDER_Placeholder
-#undef ORVEL_CLASS_IS_PLACEHOLDER_Real
 #undef ORVEL_CLASS
 #undef ORVEL_MODULE_END
 #undef ORVEL_MODULE_BEGIN

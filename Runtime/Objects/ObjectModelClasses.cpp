@@ -1,25 +1,6 @@
-// The class registration of the object model's own rows of the class list,
-// and the seam through which the player registers its placeholder classes.
+// The class registration of the object model's own rows of the class list.
 
 #include "Runtime/Objects/ClassListRegistration.h"
-
-namespace
-{
-PlaceholderClassRegistrar* gPlaceholderClassRegistrar = nullptr;
-}
-
-void RegisterPlaceholderClass(ClassIDType classID)
-{
-    if (gPlaceholderClassRegistrar != nullptr)
-        gPlaceholderClassRegistrar(classID);
-}
-
-PlaceholderClassRegistrar* SetPlaceholderClassRegistrar(PlaceholderClassRegistrar* registrar)
-{
-    PlaceholderClassRegistrar* previous = gPlaceholderClassRegistrar;
-    gPlaceholderClassRegistrar = registrar;
-    return previous;
-}
 
 // GameObject, Component, LevelGameManager, Transform, RectTransform,
 // GlobalGameManager, Behaviour, GameManager, EditorExtension,

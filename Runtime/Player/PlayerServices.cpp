@@ -1,12 +1,12 @@
 #include "Runtime/Player/PlayerServices.h"
 
-// Stand-ins and operations without work take their fallback; they may ignore
-// their arguments.
+// Rows that are not Real (operations without work, Stub rows) take their
+// fallback; it may ignore its arguments.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace PlayerServiceImpl
 {
-// Every entry's fallback; a stand-in, and an operation without work, is its fallback.
+// Every entry's fallback; a row that is not Real is its fallback.
 #define PLAYER_SERVICE(kind, ret, name, params, args, ...) \
     static ret Fallback_##name params { return __VA_ARGS__; }
 #include "Runtime/Player/PlayerServices.inc"

@@ -14,7 +14,7 @@ struct PlayerServices
 #include "Runtime/Player/PlayerServices.inc"
 #undef PLAYER_SERVICE
 
-    /// The player's own table: the engine's operations and the stand-ins.
+    /// The player's own table: the engine's operations, and the fallbacks of the rows that are not Real.
     static const PlayerServices& Defaults();
     /// Every entry taking its fallback (absent, empty, success).
     static const PlayerServices& Fallbacks();

@@ -1,5 +1,5 @@
 #pragma once
 
 /// Fills the callback table: the core classes, then each module's classes
-/// through the module manager, with the placeholder classes installed first.
+/// through the module manager.
 void RegisterAllClasses();

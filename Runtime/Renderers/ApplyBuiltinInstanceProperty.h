@@ -1,9 +1,9 @@
 #pragma once
 
-// Per-object built-in shader values, in their least form until batch rendering
-// is built (it completes these in place): a property sheet that collects the
-// values of one object and hands them to the device when flushed, and the
-// spherical-harmonics constants written through it.
+// Per-object built-in shader values: a property sheet that collects the
+// values of one object and hands them to the device when flushed (the batch
+// renderer derives from it), and the spherical-harmonics constants written
+// through it.
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/ShaderNames/FastPropertyName.h"

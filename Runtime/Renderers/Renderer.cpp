@@ -135,10 +135,6 @@ Renderer::Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMo
     m_UseLightProbes = 1;
 }
 
-Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(kRendererUnknown, label, mode)
-{
-}
-
 Renderer::~Renderer()
 {
     ORVEL_DELETE(m_Rare, GetMemoryLabel());

@@ -28,8 +28,6 @@ public:
 
     /// A renderer of the given type; probe usage and light probes on.
     Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMode mode);
-    /// A renderer of no particular type (the stand-ins of renderer classes not built yet).
-    Renderer(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Renderer() override;
 
     /// The transform-changed and layer-changed handlers.
@@ -193,7 +191,7 @@ protected:
 
     /// The rare fields, made when missing.
     RareFields& GetRareFields();
-    /// Keeps fields that a transfer read into a stand-in block: the block is
+    /// Keeps fields that a transfer read into a temporary block: the block is
     /// made only when the read set one of them.
     void AdoptRareFields(RareFields& read);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Runtime/Rendering/IntermediateRenderer.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

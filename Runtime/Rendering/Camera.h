@@ -122,8 +122,8 @@ public:
     void SetTemporarySettings(const CameraTemporarySettings& settings);
     void ClearIntermediateRenderers(uint64_t startIndex);
 
-    /// Culls and renders each eye with the render flags (a least form until stereo
-    /// rendering lands: one cull and one render).
+    /// Culls once for both eyes (a single-cull stereo camera) or once per eye, then
+    /// renders each eye into the VR device's eye target with the render flags.
     void RenderStereo(int renderFlags);
     /// The half-open range of eyes a stereo render draws: [0, 1) in mirror mode, else by the target eye's bits.
     int GetStereoEyeBegin() const;

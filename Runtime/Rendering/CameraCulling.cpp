@@ -21,7 +21,6 @@
 #include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/RenderRecords/ShadowCullData.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/ShaderNames/FastPropertyName.h"

@@ -3,7 +3,6 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderLoop.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 
 namespace
 {

@@ -24,6 +24,7 @@
 #include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 int GetCameraHDRKeyword();
 int GetCameraGammaColorSpaceKeyword();

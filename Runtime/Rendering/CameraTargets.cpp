@@ -14,7 +14,6 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderLoop.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTargetsFromScript.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -7,6 +7,7 @@
 // a deferred sub-shader go back to the render loop, which draws them forward.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/RenderLoop.h"
 
 class MinMaxAABB;

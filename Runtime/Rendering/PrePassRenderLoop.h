@@ -8,6 +8,7 @@
 // render loop, which draws them forward.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/RenderLoop.h"
 
 class MinMaxAABB;

@@ -7,10 +7,10 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/ImageFilters.h"
 
 class Camera;
 class RenderTexture;
@@ -19,6 +19,7 @@ class Shader;
 struct ActiveLights;
 struct CullResults;
 struct ShadowCullData;
+struct ShadowMapCache;
 struct ShaderPassContext;
 struct ShaderReplaceData;
 struct VisibleNode;

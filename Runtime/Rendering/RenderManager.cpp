@@ -18,7 +18,6 @@
 #include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ImageFilters.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"

@@ -10,7 +10,6 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/SceneSettings.h"
 
 namespace Orvel

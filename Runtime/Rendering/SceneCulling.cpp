@@ -171,7 +171,8 @@ bool IsNodeVisibleFast(const SceneNode& node, const SceneCullingParameters& para
         return false;
     if (node.lodIndexMask == 0)
         return true;
-    // Until LOD groups exist nothing fills a mask array: such nodes stay visible.
+    // A cull without LOD data (no LOD group manager filled a mask array for
+    // it) keeps nodes of LOD groups visible.
     if (parameters.lodDataArray == nullptr)
         return true;
     const uint8_t* masks = static_cast<const uint8_t*>(parameters.lodDataArray[node.lodGroupManagerIndex].lodData);

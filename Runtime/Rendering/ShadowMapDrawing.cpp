@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -21,7 +22,6 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/KeptRenderArrays.h"
 #include "Runtime/Rendering/QSortMT.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 namespace
 {

@@ -263,7 +263,10 @@ private:
     OverrideTagMap m_OverrideTags;
 };
 
-/// Hook through which procedural materials copy themselves; null until that class exists.
+/// Hook through which procedural materials copy themselves: the procedural
+/// material class installs it while it is initialised (it lives above
+/// materials); null otherwise, and a procedural source is then copied as a
+/// plain material.
 typedef Material* (*ProceduralMaterialCloneFunction)(Material& source);
 extern ProceduralMaterialCloneFunction g_ProceduralMaterialClone;
 }

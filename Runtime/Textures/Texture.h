@@ -153,7 +153,8 @@ protected:
 };
 
 /// Hooks of the procedural materials and sprites that the global reloads
-/// call; they do nothing until those classes exist.
+/// call: those classes live above textures and install them while their
+/// class is initialised; without them the reloads skip them.
 namespace ProceduralMaterialHooks
 {
 /// Reloads every procedural material through the hook its class installs.

@@ -114,16 +114,19 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
     ORVEL_SAMPLE_SCENE is scene (unset for None); a variable that env gives
     as None is unset. A fresh home and capture
     folder unless home is given; cwd is the working folder (this process's
-    when None). Returns a dict: status, lines (the log),
-    home, captures. The status is "hang" when the player ran longer than
-    timeout seconds."""
+    when None). Returns a dict: status, lines (the log, a LogLines that
+    also carries the driver's record of message types), home, captures. The
+    status is "hang" when the player ran longer than timeout seconds."""
     if home is None:
         home = tempfile.mkdtemp(prefix="orvel-sample-home-")
         _HOMES.append(home)
     captures = os.path.join(home, "captures")
     os.makedirs(captures, exist_ok=True)
-    log = os.path.join(home, "player-%d.log" % len([n for n in os.listdir(home) if n.startswith("player-")]))
-    environment = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_CAPTURES=captures)
+    number = len([n for n in os.listdir(home) if n.startswith("player-") and n.endswith(".log")])
+    log = os.path.join(home, "player-%d.log" % number)
+    types = os.path.join(home, "player-%d.messages" % number)
+    environment = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_CAPTURES=captures,
+                       ORVEL_SAMPLE_MESSAGE_TYPES=types)
     for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_FRAMES", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR",
                 "ORVEL_LOG_FILE"):
         environment.pop(key, None)
@@ -137,11 +140,54 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
     player = os.path.abspath(os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer"))
     status, _ = play_bounded([player] + list(options) + ["-logFile", log], timeout, env=environment,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
+    return {"status": status, "lines": read_run(log, types), "home": home, "captures": captures}
+
+
+class LogLines(list):
+    """A run's log, line by line, with messages: the driver's record of the
+    messages the log callback gave scripts (read_messages), None when the run
+    left none. The checks read the lines; check_reports also reads the
+    types, which the log's text does not give."""
+
+    def __init__(self, lines, messages=None):
+        list.__init__(self, lines)
+        self.messages = messages
+
+
+def read_run(log, types):
+    """The LogLines of a run whose log is at log and whose driver recorded
+    the message types at types; empty lines when the log is missing."""
     lines = []
     if os.path.exists(log):
         with open(log, errors="replace") as f:
             lines = f.read().splitlines()
-    return {"status": status, "lines": lines, "home": home, "captures": captures}
+    return LogLines(lines, read_messages(types))
+
+
+# The message types the log callback gives scripts.
+LOG_ERROR, LOG_ASSERT, LOG_WARNING, LOG_PLAIN, LOG_EXCEPTION = 0, 1, 2, 3, 4
+# The types that fail a scene unless its check expects the message.
+FAILING_TYPES = {LOG_ERROR: "error", LOG_ASSERT: "assertion", LOG_EXCEPTION: "exception"}
+
+
+def read_messages(path):
+    """The driver's record at path (SampleDriver.RecordMessageType): a list of
+    (type, text) in logging order, the type an int (None for a line that
+    does not start with one), the text's line breaks written " / "; None
+    when there is no such file."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            records = f.read().split("\n")
+    except OSError:
+        return None
+    messages = []
+    for record in records[:-1] if records and records[-1] == "" else records:
+        kind, tab, text = record.partition("\t")
+        try:
+            messages.append((int(kind), text) if tab else (None, record))
+        except ValueError:
+            messages.append((None, record))
+    return messages
 
 
 def scene_lines(lines, scene):
@@ -325,25 +371,52 @@ def reports(lines):
 def scene_span(lines, scene):
     """The lines of the log that belong to scene: from the end of the scene
     before it to its own end line (to the log's end for the last scene, or
-    for a scene that never ended)."""
+    for a scene that never ended). Works as well on the texts of the
+    driver's message record, which holds the same end lines."""
+    start, end = scene_bounds(lines, scene)
+    return lines[start:end]
+
+
+def scene_bounds(lines, scene):
+    """(first, past the last) index of scene_span's lines."""
     ends = [(i, m.group(1)) for i, m in ((i, _SCENE_END.match(line)) for i, line in enumerate(lines)) if m]
     mine = [position for position, (i, name) in enumerate(ends) if name == scene]
     if not mine:
-        return lines[ends[-1][0] + 1:] if ends else lines
+        return (ends[-1][0] + 1 if ends else 0), len(lines)
     position = mine[0]
     start = ends[position - 1][0] + 1 if position > 0 else 0
     end = ends[position][0] + 1 if position + 1 < len(ends) else len(lines)
-    return lines[start:end]
+    return start, end
 
 
 def unexpected_reports(lines, scene, expected=()):
     """Problems: every report of the engine or exception of a script (reports)
     in the scene's part of the log (scene_span) that holds none of the texts
-    expected."""
+    expected; then every error, assertion and exception that the log
+    callback gave scripts in the scene's part of the driver's record (when
+    lines carry one, LogLines), such as a script's own Debug.LogError, that
+    holds none of them either and is not one of those reports already."""
     problems = []
-    for text, source in reports(scene_span(lines, scene)):
+    found = reports(scene_span(lines, scene))
+    for text, source in found:
         if not any(wanted in text for wanted in expected):
             problems.append("an unexpected report from %s: %s" % (source, text[:300]))
+    messages = getattr(lines, "messages", None)
+    if messages is None:
+        if isinstance(lines, LogLines) and any(line.startswith("Sample started: ") for line in lines):
+            problems.append("the driver started but left no record of the message types")
+        return problems
+    start, end = scene_bounds([text for _, text in messages], scene)
+    for kind, text in messages[start:end]:
+        if kind is None:
+            problems.append("a line of the message record without a type: %s" % text[:300])
+            continue
+        if kind not in FAILING_TYPES or any(wanted in text for wanted in expected):
+            continue
+        first = text.split(" / ")[0]
+        if first and any(first in report for report, _ in found):
+            continue
+        problems.append("an unexpected %s logged: %s" % (FAILING_TYPES[kind], text[:300]))
     return problems
 
 

@@ -1,6 +1,6 @@
 // Vehicles of the layer: wheel descriptions and state, set-up, the friction
-// table, and the two batch steps (recorded by the fake back end, nothing on
-// Bullet yet).
+// table, the two batch steps as the fake back end records them, and the
+// vehicle model that runs them on Bullet.
 #include "Platform/PhysX/Fake/PhysXFake.h"
 #include "Platform/PhysX/PxVehicle.h"
 #include "Platform/PhysX/Tests/PhysXFixture.h"

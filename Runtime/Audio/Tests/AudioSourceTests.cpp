@@ -474,7 +474,7 @@ TEST_F(AudioSourceTest, RoutingFollowsTheBypassFlags)
 
 TEST_F(AudioSourceTest, BuiltInFiltersFollowBypassAndEnableState)
 {
-    const int kLowPassFilter = 169;  // its component is not built yet: the base class with the kit's low-pass type
+    const int kLowPassFilter = 169;  // AudioLowPassFilter, driven here through its AudioFilter base
     const FMOD_DSP_TYPE kLowPass = 3;
     AudioSource* source = NewSource();
     source->SetPlayOnAwake(false);

@@ -124,3 +124,29 @@ TEST_F(GLESCacheTest, FormatPredicatesReadTheCurrentDescriptors)
     EXPECT_TRUE(gl::IsFormatDepthStencil((gl::TexFormat)30));
     EXPECT_FALSE(gl::IsFormatDepthStencil((gl::TexFormat)29));
 }
+
+TEST_F(GLESCacheTest, BindingOrUnbindingTheElementBufferDirtiesTheDeviceTransforms)
+{
+    DeviceStateGLES state;
+    g_DeviceStateGLES = &state;
+    const uint32_t kAll = DeviceStateGLES::kDirtyWorld | DeviceStateGLES::kDirtyView | DeviceStateGLES::kDirtyProjection;
+    api.Invalidate();
+
+    api.BindElementArrayBuffer(5);
+    EXPECT_EQ(kAll, state.transformDirty);
+    state.transformDirty = 0;
+    api.BindElementArrayBuffer(5);
+    EXPECT_EQ(0u, state.transformDirty) << "a skipped bind changes nothing";
+    api.BindArrayBuffer(5);
+    EXPECT_EQ(0u, state.transformDirty) << "the array buffer is not the element buffer";
+    uint32_t other = 9, bound = 5;
+    api.DeleteBuffer(other);
+    EXPECT_EQ(0u, state.transformDirty) << "a buffer that is not bound unbinds nothing";
+    api.DeleteBuffer(bound);
+    EXPECT_EQ(kAll, state.transformDirty) << "deleting the bound element buffer unbinds it";
+    EXPECT_EQ(0u, api.GetBoundBuffer(gl::kElementArrayBuffer));
+
+    g_DeviceStateGLES = nullptr;
+    api.BindElementArrayBuffer(6);
+    EXPECT_EQ(gl.Count("glBindBuffer(34963,6)"), 1) << "without a device state the bind still reaches GL";
+}

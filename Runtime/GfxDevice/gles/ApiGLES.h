@@ -207,6 +207,9 @@ private:
     /// The buffer target after the caps' substitution.
     gl::BufferTarget MemoryTarget(gl::BufferTarget target) const;
     void UnbindAfterUse(gl::BufferTarget target);
+    /// Sets the current device state's (g_DeviceStateGLES) world, view and
+    /// projection dirty bits; without a device state, nothing.
+    void MarkDeviceTransformsDirty();
     /// Binds a texture for an operation; returns what to restore.
     struct TemporaryBind
     {

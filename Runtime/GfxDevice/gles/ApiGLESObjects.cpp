@@ -774,6 +774,7 @@ void ApiGLES::DeleteBuffer(uint32_t& buffer)
     {
         m_Buffer[gl::kElementArrayBuffer] = 0;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        MarkDeviceTransformsDirty();
     }
     const struct { gl::BufferTarget target; bool available; } optional[] = {
         {gl::kQueryBuffer, GLESCaps().hasQueryBufferObject}, {gl::kParameterBuffer, GLESCaps().hasIndirectParameters},

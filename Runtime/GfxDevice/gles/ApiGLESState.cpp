@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
+#include "Runtime/GfxDevice/gles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/TextureFormats/TextureFormat.h"
 
@@ -265,7 +266,16 @@ void ApiGLES::BindElementArrayBuffer(uint32_t buffer)
         return;
     m_Buffer[gl::kElementArrayBuffer] = buffer;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    // The device state's transform dirty bits belong to the device, which is not built yet.
+    MarkDeviceTransformsDirty();
+}
+
+void ApiGLES::MarkDeviceTransformsDirty()
+{
+    // The device uploads the world, view and projection matrices again
+    // before its next draw.
+    if (g_DeviceStateGLES != nullptr)
+        g_DeviceStateGLES->transformDirty |=
+            DeviceStateGLES::kDirtyWorld | DeviceStateGLES::kDirtyView | DeviceStateGLES::kDirtyProjection;
 }
 
 void ApiGLES::BindArrayBuffer(uint32_t buffer)

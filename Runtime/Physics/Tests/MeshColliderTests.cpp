@@ -357,8 +357,8 @@ TEST(PhysicsModuleTest, InterfaceLivesFromInitializationToCleanupAndClassesRegis
 #define ORVEL_CORE_CLASSES_END
 #define ORVEL_MODULE_BEGIN(module) inPhysics = std::string(#module) == "Physics";
 #define ORVEL_MODULE_END(module) inPhysics = false;
-#define ORVEL_CLASS(id, name, baseID, flags, kind) \
-    if (inPhysics)                                 \
+#define ORVEL_CLASS(id, name, baseID, flags) \
+    if (inPhysics)                           \
         listed.push_back(id);
     bool inPhysics = false;
 #include "Runtime/Objects/ClassList.inc"

@@ -23,7 +23,7 @@ const ClassListRow kClassList[] = {
 #define ORVEL_CORE_CLASSES_END
 #define ORVEL_MODULE_BEGIN(module)
 #define ORVEL_MODULE_END(module)
-#define ORVEL_CLASS(id, name, baseID, flags, kind) {id, #name, baseID, flags},
+#define ORVEL_CLASS(id, name, baseID, flags) {id, #name, baseID, flags},
 #include "Runtime/Objects/ClassList.inc"
 #undef ORVEL_CLASS
 #undef ORVEL_MODULE_END
@@ -256,7 +256,7 @@ TEST_F(ClassRegistryTest, ProduceGivesNullForAbstractAndUnknownClasses)
     EXPECT_EQ(nullptr, Object::IDToPointer(6000));
 }
 
-TEST_F(ClassRegistryTest, PlaceholdersReportTheirClassAndDeriveFromTheirBase)
+TEST_F(ClassRegistryTest, ProducedObjectsReportTheirClassAndDeriveFromTheirBase)
 {
     Object* meshFilter = Produce(33);
     ASSERT_NE(nullptr, meshFilter);

@@ -14,7 +14,6 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ImageFilters.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"

@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Tests/CameraSequenceTestSupport.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 
 TEST_F(CameraClearTest, ClearNoSkyboxMasksByClearFlags)
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/ShadowCulling.h"

@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/GlobalFogMode.h"
 #include "Runtime/Objects/ObjectDestruction.h"

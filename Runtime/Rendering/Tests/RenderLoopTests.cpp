@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderSetup.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/CameraDepthPasses.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"

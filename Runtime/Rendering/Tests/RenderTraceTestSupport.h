@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/CameraDepthPasses.h"
 
 /// The trace; tests read and clear it.
 inline std::vector<std::string>& GetRenderStandInCalls()

@@ -9,7 +9,6 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/SceneSettings.h"
 #include "Runtime/Objects/ManagerContext.h"

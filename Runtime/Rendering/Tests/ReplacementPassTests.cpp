@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Rendering/ReplacementPasses.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Tests/OwnedShaders.h"

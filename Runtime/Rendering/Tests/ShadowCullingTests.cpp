@@ -9,6 +9,7 @@
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Geometry/Frustum.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ShadowCulling.h"

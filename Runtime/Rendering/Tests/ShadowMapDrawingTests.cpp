@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 

@@ -42,8 +42,11 @@ import pictures
 import sample_run
 
 # The reports the scene makes on purpose (sample_run.check_reports): a
-# snapshot parameter the mixer does not expose.
-EXPECTED_REPORTS = ("Exposed name does not exist: Nope",)
+# snapshot parameter the mixer does not expose, the decoder's refusal of the
+# 4:4:4 movie and the web camera's error for a name no camera has.
+EXPECTED_REPORTS = ("Exposed name does not exist: Nope",
+                    "Theora movie in pixel format 4:4:4 cannot be played: only 4:2:0 movies are supported",
+                    "Cannot find webcam device no camera available.")
 
 SIZE = (1280, 960)
 

@@ -6,17 +6,20 @@ particles drawn as round soft-edged sprites. The script
 (Scripts/Particles/ParticlesScene.cs) captures frame 50 at twice the screen's
 size and ends the scene at frame 210.
 
-On the frame-50 picture: the top corners show the sky's tone there, the bottom
-ones the lit grass (each the mean of a patch, the grass being textured); at
-least 2000 pixels have the stream's colour, 95 % of them inside the screen box
-of (0, 1, 0) to (4, 1, 0) (where two seconds at 2 units a second take the
-stream) padded by 60 pixels, and both halves of that box hold some; the
-cubes' colour lies left of the screen's centre and nowhere in the stream's box.
-The emitters of particle birth are checked by check_birth_log and
-check_birth_picture below, the counted emitter by check_counter_log, the
-legacy particle components by check_legacy_log."""
+On the frame-50 picture and on the scene's final one (frame 210) alike: the
+top corners show the sky's tone there, the bottom ones the lit grass (each the
+mean of a patch, the grass being textured); at least 2000 pixels have the
+stream's colour, 95 % of them inside the screen box of (0, 1, 0) to (4, 1, 0)
+(where two seconds at 2 units a second take the stream) padded by 60 pixels,
+and both halves of that box hold some; the cubes' colour lies left of the
+screen's centre and nowhere in the stream's box. On the final picture the
+stream has flowed for longer than its particles live, so it reaches past
+(3.5, 1, 0), which it cannot one second in. The emitters of particle birth are
+checked by check_birth_log and check_birth_picture below, the counted emitter
+by check_counter_log, the legacy particle components by check_legacy_log."""
 
 import math
+import os
 import re
 
 import sample_run
@@ -33,6 +36,9 @@ SCREEN = (640, 480)
 FACTOR = 2
 TAN_HALF_FOV = math.tan(math.radians(30.0))
 PAD = 60
+# Where the stream reaches on the final picture at least: one second in it
+# ends near (2, 1, 0), its particles living two seconds take it to (4, 1, 0).
+STREAM_FULL_REACH = (3.5, 1.0, 0.0)
 
 
 def project(point):
@@ -76,10 +82,18 @@ def check_picture(path):
     picture = sample_run.extra_picture(path, "frame50")
     if picture is None:
         return ["no frame-50 picture beside %s" % path]
+    problems = ["the frame-50 picture: " + p for p in check_frame(picture, False)]
+    return problems + ["the final picture: " + p for p in check_frame(path, True)]
+
+
+def check_frame(picture, final):
+    """Problems of one picture of the scene; final for its last one."""
+    if not os.path.isfile(picture):
+        return ["no picture at %s" % picture]
     width, height, channels, rows = sample_run.read_picture(picture)
     problems = []
     if (width, height) != (SCREEN[0] * FACTOR, SCREEN[1] * FACTOR):
-        problems.append("the frame-50 picture is %dx%d" % (width, height))
+        problems.append("the picture is %dx%d" % (width, height))
         return problems
     for x, y, expected, tolerance, name in ((0, 0, SKY_TOP, 8, "the sky"),
                                             (width - CORNER_PATCH, 0, SKY_TOP, 8, "the sky"),
@@ -99,12 +113,14 @@ def check_picture(path):
 
     stream = inside_stream = first_half = second_half = 0
     cubes = cubes_right = cubes_in_box = 0
+    stream_end = -1
     for y in range(height):
         row = rows[y]
         for x in range(width):
             colour = tuple(row[x * channels:x * channels + 3])
             if near(colour, STREAM, 8):
                 stream += 1
+                stream_end = max(stream_end, x)
                 if inside(x, y):
                     inside_stream += 1
                     if x < middle:
@@ -123,6 +139,9 @@ def check_picture(path):
         problems.append("%d of %d stream pixels inside its box %s" % (inside_stream, stream, box))
     if first_half == 0 or second_half == 0:
         problems.append("the stream's box halves hold %d and %d of its pixels" % (first_half, second_half))
+    reach = project(STREAM_FULL_REACH)[0]
+    if final and stream_end < reach:
+        problems.append("the stream ends at x %d, not past x %.0f where its whole lifetime takes it" % (stream_end, reach))
     if cubes == 0:
         problems.append("no pixel of the cubes' colour")
     if cubes_right:

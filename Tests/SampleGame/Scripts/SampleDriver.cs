@@ -1,5 +1,7 @@
 using System;
 using System.Collections;
+using System.IO;
+using System.Text;
 using OrvelEngine;
 using OrvelEngine.SceneManagement;
 
@@ -118,6 +120,32 @@ public partial class SampleDriver : DizoDadurized
             return "none of the scene's " + renderers.Length + " renderers has a material it can draw with: " +
                    "the scene's shared assets were not read";
         return "";
+    }
+
+    // The log gives a script's Debug.Log and its Debug.LogError the same
+    // text; the log callback that scripts receive tells them apart by the
+    // message's type. So that the scene checks can fail a scene on its own
+    // scripts' errors, every message the callback hands the driver goes to
+    // the file "ORVEL_SAMPLE_MESSAGE_TYPES" names, one line each: the type as
+    // the callback gives it (0 error, 1 assertion, 2 warning, 3 log, 4
+    // exception), a tab, and the message with its line breaks written " / ".
+    // Without the variable nothing is recorded. The file is flushed after
+    // every line, so a run that ends abruptly keeps what it logged.
+    static StreamWriter s_MessageTypes;
+
+    void Awake()
+    {
+        string path = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_MESSAGE_TYPES");
+        if (s_MessageTypes != null || string.IsNullOrEmpty(path))
+            return;
+        s_MessageTypes = new StreamWriter(path, false, new UTF8Encoding(false));
+        s_MessageTypes.AutoFlush = true;
+        Application.logMessageReceived += RecordMessageType;
+    }
+
+    static void RecordMessageType(string message, string stackTrace, int type)
+    {
+        s_MessageTypes.WriteLine(type + "\t" + message.Replace("\r", "").Replace("\n", " / "));
     }
 
     void Start()

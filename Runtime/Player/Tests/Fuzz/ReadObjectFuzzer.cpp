@@ -32,7 +32,6 @@ struct ClassRow
 {
     int classID;
     int flags;
-    bool placeholder;
 };
 
 const ClassRow kClasses[] = {
@@ -40,7 +39,7 @@ const ClassRow kClasses[] = {
 #define ORVEL_CORE_CLASSES_END
 #define ORVEL_MODULE_BEGIN(module)
 #define ORVEL_MODULE_END(module)
-#define ORVEL_CLASS(id, name, baseID, flags, kind) {id, ClassTraits_##name::kFlags, ClassTraits_##name::kIsPlaceholder},
+#define ORVEL_CLASS(id, name, baseID, flags) {id, ClassTraits_##name::kFlags},
 #include "Runtime/Objects/ClassList.inc"
 #undef ORVEL_CLASS
 #undef ORVEL_MODULE_END
@@ -52,8 +51,8 @@ const ClassRow kClasses[] = {
 const uint8_t kSwapped = 1;
 const uint8_t kSafe = 2;
 
-/// The classes implemented here that can be made, in class-list order.
-const std::vector<int>& RealClasses()
+/// The classes of the list that can be made (none abstract), in class-list order.
+const std::vector<int>& ConcreteClasses()
 {
     static const std::vector<int> classes = [] {
         FuzzEntrySupport::InitializeFuzzEntry();
@@ -63,7 +62,7 @@ const std::vector<int>& RealClasses()
         std::vector<int> ids;
         for (const ClassRow& row : kClasses)
         {
-            if (!row.placeholder && (row.flags & kClassAbstract) == 0)
+            if ((row.flags & kClassAbstract) == 0)
                 ids.push_back(row.classID);
         }
         return ids;
@@ -96,7 +95,7 @@ void ReadSafely(Object& object, dynamic_array<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<int>& classes = RealClasses();
+    const std::vector<int>& classes = ConcreteClasses();
     if (size < 2 || classes.empty())
         return 0;
     const int classID = classes[data[0] % classes.size()];
@@ -679,7 +678,7 @@ void WriteCloudSettingsSeeds(const char* folder, const std::vector<int>& classes
 // Seeds: each class's default object as written, for the streamed and the safe read.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    const std::vector<int>& classes = RealClasses();
+    const std::vector<int>& classes = ConcreteClasses();
     WriteGUITextureSeeds(folder, classes);
     WriteSpriteSeeds(folder, classes);
     WriteRibbonSeeds(folder, classes);

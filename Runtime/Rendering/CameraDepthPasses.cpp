@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/CameraDepthPasses.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
