@@ -10,12 +10,15 @@ end with status 0. The runs of one group go concurrently.
 Groups: one per data file (its name; "level1" is played as the scene the
 driver loads), "folders", "options", "terrain-asset" (the terrain scene's
 asset with hostile stored sizes), "audio-resource" (the resource file of the
-audio scene's clips, loose and packed).
+audio scene's clips, loose and packed), and one per kind of file swept over
+every scene that has one: "later-shared-assets" (each later scene's shared
+assets), "scene-resources" (each scene's resource file).
 """
 
 import concurrent.futures
 import json
 import os
+import re
 import shutil
 import socket
 import stat
@@ -24,6 +27,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import sample_run
 
 # Players of the sanitizer trees run several times slower than the plain
 # tree's: there the build stretches the two limits (ORVEL_RUN_TIME_SCALE).
@@ -291,6 +296,53 @@ def audio_resource_cases():
     ]
 
 
+# Each kind of file a scene or the start reads, swept over the sample's own ---
+
+
+def later_shared_assets_cases():
+    """Every later scene's shared assets cut to half (their stored size then
+    passes their end), each played as the scene it belongs to: the loader
+    names the file once, the scene loads nothing, and the driver quits with
+    status 1 naming the scene's file."""
+    cases = []
+    for index, scene in enumerate(sample_run.build_scenes()):
+        if index == 0:
+            continue  # the first scene's are the group "sharedassets0.assets"
+        file = "sharedassets%d.assets" % index
+
+        def named_once(run, file=file):
+            text = "Unknown error occurred while loading '%s'." % file
+            count = sum(1 for line in run["log"] if text in line)
+            return [] if count == 1 else ["%d lines hold %r, not 1" % (count, text)]
+        cases.append(Case("%s halved (scene %s)" % (file, scene), spoil=lambda b, d, f=file: halve(os.path.join(d, f)),
+                          names=['(file "level%d")' % index, "could not be loaded"], env={"ORVEL_SAMPLE_SCENE": scene},
+                          check=named_once))
+    return cases
+
+
+def scene_resource_cases(samples):
+    """Every scene's resource file (the samples its clips play) cut to half,
+    each played as the scene that reads it: every clip read past the file's
+    end is named with the file, and the scene plays to its end."""
+    data = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data")
+    scenes = sample_run.build_scenes()
+    cases = []
+    for name in sorted(os.listdir(data)):
+        found = re.match(r"^sharedassets(\d+)\.resource$", name)
+        if not found:
+            continue
+        scene = scenes[int(found.group(1))]
+
+        def named(run, name=name):
+            text = "Error: Cannot create FMOD::Sound instance for resource %s, (" % name
+            return [] if any(line.startswith(text) for line in run["log"]) else ["no log line holds " + repr(text)]
+        cases.append(Case("%s halved (scene %s)" % (name, scene), spoil=lambda b, d, f=name: halve(os.path.join(d, f)),
+                          expect="plays", env={"ORVEL_SAMPLE_SCENE": scene}, check=named))
+    if not cases:
+        raise RuntimeError("the sample holds no resource file")
+    return cases
+
+
 def groups(samples):
     managed = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data", "Managed")
     corlib = "Managed/mono/4.5/mscorlib.dll"
@@ -345,6 +397,12 @@ def groups(samples):
         "options": option_cases(),
         "terrain-asset": hostile_terrain_cases(),
         "audio-resource": audio_resource_cases(),
+        # The start opens the files of the game's Resources before any script
+        # loads one; one missing is not opened at all, and is left out.
+        "resources.assets": [case for case in file_cases("resources.assets", "resources.assets", flips=SERIALIZED_HEADER)
+                             if "deleted" not in case.name],
+        "later-shared-assets": later_shared_assets_cases(),
+        "scene-resources": scene_resource_cases(samples),
     }
 
 
