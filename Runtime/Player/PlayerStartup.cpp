@@ -337,20 +337,19 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     if (loadAsync)
         return s.LoadSceneAsync(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
     s.LoadScene(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
-    // Missing shared assets do not stop the scene (the game decides whether it
-    // can run without them); shared assets that do not open leave the scene
-    // unread. Either is named here.
+    // Shared assets that do not open leave the scene unread: a sound scene
+    // file then holds no game object because of them, and they are the reason
+    // the start gives. Missing ones do not stop the scene: they are named
+    // here, and the game decides whether it can run without them.
     const std::string sharedProblem = s.DataFileProblem(kFirstSceneSharedAssets);
-    if (!sharedProblem.empty())
+    std::string reason = s.SceneLoadError(kFirstSceneFile);
+    if (!reason.empty() && !sharedProblem.empty() && s.DataFileProblem(kFirstSceneFile).empty())
+        reason = Format("its shared assets \"%s\" could not be read: %s", kFirstSceneSharedAssets, sharedProblem.c_str());
+    else if (!sharedProblem.empty())
         DebugStringToFile(Format("The first scene's shared assets \"%s\"%s could not be read: %s.", kFirstSceneSharedAssets,
                                  s_DataFolderIsArchive ? " (inside \"data.orvel3d\")" : "", sharedProblem.c_str())
                               .c_str(),
                           0, __FILE__, __LINE__, 1);
-    std::string reason = s.SceneLoadError(kFirstSceneFile);
-    // A sound scene file whose shared assets do not open holds no game object
-    // because of them: they are the reason given.
-    if (!reason.empty() && !sharedProblem.empty() && s.DataFileProblem(kFirstSceneFile).empty())
-        reason = Format("its shared assets \"%s\" could not be read", kFirstSceneSharedAssets);
     if (!reason.empty())
         s_FirstSceneLoadError =
             Format("The first scene \"%s\" (file \"%s\"%s) could not be loaded: %s", path.c_str(), kFirstSceneFile,

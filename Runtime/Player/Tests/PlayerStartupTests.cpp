@@ -186,16 +186,19 @@ TEST_F(PlayerStartupTest, AFirstSceneLeftUnreadByItsSharedAssetsBlamesThem)
         return file == "sharedassets0.assets" ? std::string("the file is damaged") : s_LevelProblem;
     };
     s_LevelProblem.clear();
-    PlayerStartFirstScene(false);
+    std::string output = CaptureStandardOutput([] { PlayerStartFirstScene(false); });
     EXPECT_EQ("The first scene \"Assets/First.orvel\" (file \"level0\") could not be loaded: its shared assets "
-              "\"sharedassets0.assets\" could not be read",
+              "\"sharedassets0.assets\" could not be read: the file is damaged",
               GetFirstSceneLoadError());
+    EXPECT_EQ(std::string::npos, output.find("The first scene's shared assets")) << "named once, as the reason";
 
-    // The scene file's own damage stays the reason.
+    // The scene file's own damage stays the reason, and the shared assets are named beside it.
     s_LevelProblem = "the file is empty";
-    PlayerStartFirstScene(false);
+    output = CaptureStandardOutput([] { PlayerStartFirstScene(false); });
     EXPECT_EQ("The first scene \"Assets/First.orvel\" (file \"level0\") could not be loaded: it holds no game object",
               GetFirstSceneLoadError());
+    EXPECT_NE(std::string::npos,
+              output.find("The first scene's shared assets \"sharedassets0.assets\" could not be read: the file is damaged."));
 }
 
 TEST_F(PlayerStartupTest, EmptySceneListLogsAndLoadsNothing)
