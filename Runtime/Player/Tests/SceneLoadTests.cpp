@@ -403,6 +403,13 @@ TEST_F(SceneLoadTest, ASharedAssetsFileThatDoesNotOpenIsNamedOnceAndTheSceneLoad
          },
          "Failed to load 'sharedassets0.assets' because its serialized file version is higher than what this version "
          "of Orvel supports."},
+        {"an object whose bytes pass the file's end",
+         [](const std::string& path) {
+             SerializedFileBuilder builder = TestFile(15, false, {1, 2});
+             builder.PatchObjectPlacement(2, 0, 1u << 20);
+             ASSERT_TRUE(builder.WriteToFile(path));
+         },
+         "Unknown error occurred while loading 'sharedassets0.assets'."},
     };
     for (const auto& c : cases)
     {
