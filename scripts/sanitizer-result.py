@@ -11,10 +11,18 @@ FILE is ctest's JUnit output of the run. The result goes to standard output:
     tree <DIR> (<NAME>)
     passed <P> failed <F> skipped <S>
     failed <test>: <first line of its first report> [<its summary>]
+    failed <test>: timed out after <limit> s (no sanitizer report)
+    failed <test>: no sanitizer report (<the first failed check in its output>)
     report <first line> [<summary>]: <N> tests
+
+A failed test without a report either ran into its time limit (CTest ended
+it: its time reached its TIMEOUT) or failed one of its own checks, whose first
+"FAIL" line (a script's) or "[  FAILED  ]" line (a GoogleTest program's) the
+result names, so that a hang and a wrong result can be told apart.
 """
 
 import argparse
+import json
 import os
 import re
 import subprocess
@@ -34,6 +42,28 @@ SUMMARY = re.compile(r"^\s*SUMMARY: (\w+Sanitizer: .*)$")
 # What a program whose reports went elsewhere (a player run by a script) still
 # prints at its end.
 REPORTED = re.compile(r"^\s*(\w+Sanitizer: reported \d+ warnings?)\s*$")
+
+
+# A test's own failed check, as scripts and GoogleTest programs print it.
+FAILED_CHECK = re.compile(r"^\s*(FAIL\b.*|\[  FAILED  \] .*)$")
+# CTest's limit for a test whose TIMEOUT property is not set.
+CTEST_DEFAULT_TIMEOUT = 1500.0
+
+
+def time_limits(tree):
+    """Each test's time limit in seconds, from the tree's own test list."""
+    try:
+        listed = subprocess.run(["ctest", "--show-only=json-v1"], cwd=tree, capture_output=True, text=True,
+                                timeout=300).stdout
+        tests = json.loads(listed).get("tests", [])
+    except (OSError, ValueError, subprocess.SubprocessError):
+        return {}
+    limits = {}
+    for test in tests:
+        limit = next((p.get("value") for p in test.get("properties", []) if p.get("name") == "TIMEOUT"),
+                     CTEST_DEFAULT_TIMEOUT)
+        limits[test.get("name")] = float(limit)
+    return limits
 
 
 def commit_line(repository):
@@ -94,6 +124,7 @@ def main():
     passed, skipped = 0, 0
     failed = []
     kinds = {}
+    limits = None
     for case in ElementTree.parse(arguments.junit).getroot().iter("testcase"):
         name = case.get("name", "?")
         status = case.get("status", "")
@@ -112,8 +143,19 @@ def main():
         if found:
             failed.append("failed %s: %s" % (name, described(*found[0])))
         else:
-            message = failure.get("message", "") if failure is not None else status
-            failed.append("failed %s: no sanitizer report (%s)" % (name, message))
+            if limits is None:
+                limits = time_limits(arguments.tree)
+            limit = limits.get(name)
+            try:
+                took = float(case.get("time", "0"))
+            except ValueError:
+                took = 0.0
+            check = next((m.group(1).strip() for m in map(FAILED_CHECK.match, output.splitlines()) if m), None)
+            if limit is not None and took >= limit - 0.5:
+                failed.append("failed %s: timed out after %.0f s (no sanitizer report)" % (name, limit))
+            else:
+                message = failure.get("message", "") if failure is not None else status
+                failed.append("failed %s: no sanitizer report (%s)" % (name, check or message))
         seen = set()
         for first, summary in found:
             key = (same_kind(first), same_kind(summary))

@@ -72,6 +72,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/Shader.h"
@@ -612,6 +613,26 @@ std::string Real_DataFileProblem(const std::string& file)
     if (!error.empty())
         return "the file is damaged or not a file of this kind (" + error + ")";
     return std::string();
+}
+
+std::vector<std::string> Real_ResourceFiles()
+{
+    // The files the objects of the game's Resources lie in, once each in the
+    // container's order, those the data folder holds.
+    std::vector<std::string> files;
+    ResourceManager* resources = GetResourceManagerPtr();
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (resources == nullptr || persistent == nullptr)
+        return files;
+    for (const std::pair<const OrvelStr, PPtr<Object> >& entry : resources->m_Container)
+    {
+        const std::string path = persistent->GetPathName(entry.second.GetInstanceID());
+        if (path.empty() || std::find(files.begin(), files.end(), path) != files.end())
+            continue;
+        if (::IsFileCreated(persistent->RemapToAbsolutePath(path)))
+            files.push_back(path);
+    }
+    return files;
 }
 
 std::string Real_SceneLoadError(const std::string& file)

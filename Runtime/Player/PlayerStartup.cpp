@@ -249,6 +249,18 @@ bool PlayerInitEngineGraphics(bool batchmode)
         ReportDataFileProblems({kGlobalGameManagers, kGlobalGameManagersAssets}, kGlobalGameManagersAssets);
         return false;
     }
+    // The files holding the game's Resources are otherwise first opened when
+    // a script loads one, and a damaged one then answers every such load with
+    // nothing, and no word. Each is opened now: one that is there but does
+    // not open ends the start, named as a damaged global managers' file is.
+    for (const std::string& file : s.ResourceFiles())
+    {
+        if (s.DataFileProblem(file).empty())
+            continue;
+        printf_console("PlayerInitEngineGraphics: Loading the game's Resources from \"%s\" failed\n", file.c_str());
+        ReportDataFileProblems({file.c_str()}, file.c_str());
+        return false;
+    }
     s.UpdateGlobalShaderProperties();
     return true;
 }
@@ -325,15 +337,19 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     if (loadAsync)
         return s.LoadSceneAsync(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
     s.LoadScene(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
-    // The shared assets' own failure does not stop the scene: it is named here,
-    // and the game decides whether it can run without them.
+    // Shared assets that do not open leave the scene unread: a sound scene
+    // file then holds no game object because of them, and they are the reason
+    // the start gives. Missing ones do not stop the scene: they are named
+    // here, and the game decides whether it can run without them.
     const std::string sharedProblem = s.DataFileProblem(kFirstSceneSharedAssets);
-    if (!sharedProblem.empty())
+    std::string reason = s.SceneLoadError(kFirstSceneFile);
+    if (!reason.empty() && !sharedProblem.empty() && s.DataFileProblem(kFirstSceneFile).empty())
+        reason = Format("its shared assets \"%s\" could not be read: %s", kFirstSceneSharedAssets, sharedProblem.c_str());
+    else if (!sharedProblem.empty())
         DebugStringToFile(Format("The first scene's shared assets \"%s\"%s could not be read: %s.", kFirstSceneSharedAssets,
                                  s_DataFolderIsArchive ? " (inside \"data.orvel3d\")" : "", sharedProblem.c_str())
                               .c_str(),
                           0, __FILE__, __LINE__, 1);
-    const std::string reason = s.SceneLoadError(kFirstSceneFile);
     if (!reason.empty())
         s_FirstSceneLoadError =
             Format("The first scene \"%s\" (file \"%s\"%s) could not be loaded: %s", path.c_str(), kFirstSceneFile,

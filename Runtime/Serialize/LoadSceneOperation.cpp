@@ -52,6 +52,19 @@ void LoadSceneOperation::Perform()
             if (gSceneLoadHooks.collectPreloadData != nullptr)
                 gSceneLoadHooks.collectPreloadData(preload.m_Dependencies.data(), preload.m_Dependencies.size(), preloadIDs);
         }
+        // A shared-assets file that is there but does not open (cut short,
+        // damaged, of a newer format) would leave every reference the scene
+        // makes into it null: the scene would play without its meshes,
+        // materials and colliders, and nothing would say why. Its load error
+        // names it, and the scene's own objects are not read: the load ends
+        // with an empty scene, as it does when the scene file does not open.
+        const std::string sharedError = pm.GetLoadErrorMessageFromPath(sharedAssets);
+        if (!sharedError.empty())
+        {
+            DebugStringToFile(sharedError.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+            SetProgress(0.9f);
+            return;
+        }
     }
 
     const std::string error = pm.GetLoadErrorMessageFromPath(m_SceneFilePath);

@@ -619,14 +619,18 @@ namespace
 /// A loaded material whose shader reference names an object its file does not
 /// hold (a build that left the shader out) draws with the error shader; the
 /// log says which shader it lacks and names the material. A reference into a
-/// file not loaded yet says nothing: that file may still bring the shader.
+/// file that is not there (yet) says nothing: that file may still bring the
+/// shader. Whether the file is there is asked of the file itself, opened if
+/// need be, not of its stream being open now: the loading thread closes
+/// unused streams whenever it unloads unused assets, also between the shader's
+/// look-up (which opened the file) and this report.
 void ReportMissingShader(const Orvel::Material& material, int shaderID)
 {
     PersistentManager* persistent = GetPersistentManagerPtr();
     if (persistent == nullptr)
         return;
     const std::string path = persistent->GetPathName(shaderID);
-    if (path.empty() || !persistent->IsStreamLoaded(path))
+    if (path.empty() || persistent->GetSerializedFileInternal(path) == nullptr)
         return;
     ErrorStringObject(Format("The material \"%s\" refers to a shader the build does not hold (path ID %lld of \"%s\"): "
                              "it draws with the error shader.",

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -173,6 +174,20 @@ MonoScript* GameScripts::Get(const std::string& className)
         if (entry.second->m_ClassName == className)
             return entry.second;
     return Add(className, m_NextPathID++);
+}
+
+const ScriptClassFields* GameScripts::ClassFields(std::string& error)
+{
+    if (!m_ClassFieldsRead)
+    {
+        m_ClassFieldsRead = true;
+        const char* given = std::getenv("ORVEL_SAMPLE_SCRIPT_FIELDS");
+        const std::string path = given != nullptr && *given != 0 ? given : ORVEL_SAMPLE_SCRIPT_FIELDS_LIST;
+        if (!m_ClassFields.Read(path, m_ClassFieldsError))
+            m_ClassFieldsError = "the list of the script classes' fields \"" + path + "\" cannot be used: " + m_ClassFieldsError;
+    }
+    error = m_ClassFieldsError;
+    return error.empty() ? &m_ClassFields : nullptr;
 }
 
 int64_t GameScripts::PathID(const MonoScript* script) const
@@ -356,6 +371,25 @@ DizoDadurized& SceneWriter::AddScript(Orvel::GameObject& go, const char* classNa
     return *behaviour;
 }
 
+bool SceneWriter::CheckStoredFields(DizoDadurized& behaviour, const ScriptFields* fields, bool byName)
+{
+    const MonoScript* script = dynamic_cast<MonoScript*>(Object::IDToPointer(behaviour.m_Script.GetInstanceID()));
+    const std::string className = script != nullptr ? script->m_ClassName : std::string();
+    const char* owner = behaviour.GetGameObjectPtr() != nullptr ? behaviour.GetGameObjectPtr()->GetName() : "a prefab";
+    std::string problem;
+    const ScriptClassFields* classes = m_Scripts.ClassFields(problem);
+    const std::vector<ClassField>* declared = classes != nullptr ? classes->Find(className) : nullptr;
+    if (classes != nullptr && declared == nullptr)
+        problem = "the list of the script classes' fields has no class \"" + className + "\"";
+    if (declared != nullptr)
+        problem = (fields != nullptr ? *fields : ScriptFields()).CheckAgainst(*declared, byName);
+    if (problem.empty())
+        return true;
+    fprintf(stderr, "SampleGameGenerator: the scene \"%s\" cannot store the fields of \"%s\" on \"%s\": %s\n",
+            m_Name.c_str(), className.c_str(), owner, problem.c_str());
+    return false;
+}
+
 void SceneWriter::SetScriptFields(DizoDadurized& script, const ScriptFields& fields)
 {
     m_ScriptFields[&script] = StoredFields{fields, false};
@@ -500,6 +534,9 @@ bool SceneWriter::Write(const std::string& dataFolder)
             AddShaderBlob(shared, (int64_t)i + 2, *shader, m_ShaderBlobs[shader]);
         else if (DizoDadurized* behaviour = dynamic_cast<DizoDadurized*>(m_Assets[i]))
         {
+            // Prefabs' scripts store no fields of their own.
+            if (!CheckStoredFields(*behaviour, nullptr, false))
+                return false;
             const int64_t scriptPathID = m_Scripts.PathID(behaviour->m_Script);
             if (sharedScriptTypes.count(scriptPathID) == 0)
             {
@@ -585,7 +622,11 @@ bool SceneWriter::Write(const std::string& dataFolder)
         }
         dynamic_array<uint8_t> bytes = SerializedFileBuilder::WriteNativeObjectBytes(*behaviour, kFileLocalReferences);
         std::map<DizoDadurized*, StoredFields>::const_iterator stored = m_ScriptFields.find(behaviour);
-        if (stored == m_ScriptFields.end())
+        const bool hasFields = stored != m_ScriptFields.end();
+        if (!CheckStoredFields(*behaviour, hasFields ? &stored->second.fields : nullptr,
+                               hasFields && stored->second.withTypeTree))
+            return false;
+        if (!hasFields)
         {
             level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID]);
             continue;

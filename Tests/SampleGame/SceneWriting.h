@@ -112,11 +112,19 @@ public:
     int64_t PathID(const MonoScript* script) const;
     /// Every script asset with its path ID, in the order made.
     const std::vector<std::pair<int64_t, MonoScript*> >& All() const { return m_Scripts; }
+    /// The serialized fields of every class of "Assembly-CSharp.dll", read on
+    /// first use from the list the build writes from it (ScriptFields.cs), or
+    /// from the file the environment variable "ORVEL_SAMPLE_SCRIPT_FIELDS"
+    /// names; null, with the reason in error, when the list cannot be read.
+    const ScriptClassFields* ClassFields(std::string& error);
 
 private:
     FileWriterPersistentManager& m_Persistent;
     int64_t m_NextPathID;
     std::vector<std::pair<int64_t, MonoScript*> > m_Scripts;
+    bool m_ClassFieldsRead = false;
+    ScriptClassFields m_ClassFields;
+    std::string m_ClassFieldsError;
 };
 
 /// One scene of the build after the first: its objects go in "level<N>", its
@@ -186,7 +194,8 @@ public:
     /// The serialized fields of script's class, stored after the component's
     /// own (ScriptFields.h), in the order the class declares them. The player
     /// reads every serialized field of the class, so a class with fields needs
-    /// all of them here.
+    /// all of them here: Write refuses fields that are not (and a script of a
+    /// class with fields that stores none).
     void SetScriptFields(DizoDadurized& script, const ScriptFields& fields);
     /// The same stored with the type tree of the script's class (a type entry
     /// of its own in the level), so that the player finds each field by name
@@ -237,6 +246,9 @@ public:
 private:
     Orvel::GameObject& AddGameObjectWith(int transformClassID, const char* name, const Vector3f& position,
                                          Orvel::GameObject* parent);
+    /// Whether behaviour may be stored with fields (none when null): false,
+    /// after saying why, when they are not its class's fields in its order.
+    bool CheckStoredFields(DizoDadurized& behaviour, const ScriptFields* fields, bool byName);
 
     std::string m_Name;
     int m_BuildIndex;

@@ -1,6 +1,8 @@
 #include "Tests/SampleGame/ScriptFields.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "Runtime/Core/Strings/OrvelString.h"
@@ -396,5 +398,98 @@ void ScriptFields::AppendTypeTree(TypeTree& tree) const
     Describe(transfer);
     transfer.EndTransfer();
     tree.AppendChildren(fields.Root());
+}
+
+bool ScriptClassFields::Read(const std::string& path, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "the file cannot be read";
+        return false;
+    }
+    m_Classes.clear();
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number)
+    {
+        std::istringstream words(line);
+        std::string className;
+        if (!(words >> className))
+            continue;
+        std::vector<ClassField>& fields = m_Classes[className];
+        fields.clear();
+        for (std::string word; words >> word;)
+        {
+            const size_t colon = word.rfind(':');
+            const std::string kind = colon == std::string::npos ? std::string() : word.substr(colon + 1);
+            if (colon == 0 || (kind != "object" && kind != "value"))
+            {
+                error = "line " + std::to_string(number) + " holds \"" + word + "\", not <field>:<object|value>";
+                return false;
+            }
+            ClassField field;
+            field.name = word.substr(0, colon);
+            field.isObject = kind == "object";
+            fields.push_back(field);
+        }
+    }
+    if (m_Classes.empty())
+    {
+        error = "it lists no class";
+        return false;
+    }
+    return true;
+}
+
+const std::vector<ClassField>* ScriptClassFields::Find(const std::string& className) const
+{
+    std::map<std::string, std::vector<ClassField> >::const_iterator found = m_Classes.find(className);
+    return found != m_Classes.end() ? &found->second : nullptr;
+}
+
+namespace
+{
+std::string Names(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + (name.empty() ? std::string("(a reference by place)") : name);
+    return "(" + text + ")";
+}
+}
+
+std::string ScriptFields::CheckAgainst(const std::vector<ClassField>& declared, bool byName) const
+{
+    std::vector<std::string> stored;
+    for (const Field& field : m_Fields)
+        stored.push_back(field.name);
+    std::vector<std::string> classOrder;
+    for (const ClassField& field : declared)
+        classOrder.push_back(field.name);
+    const std::string mismatch = "the fields stored " + Names(stored) + " are not the class's serialized fields " +
+                                 Names(classOrder) + (byName ? " in its order" : ", all of them in its order");
+    if (!byName)
+    {
+        if (m_Fields.size() != declared.size())
+            return mismatch;
+        for (size_t i = 0; i < m_Fields.size(); ++i)
+        {
+            const bool byPlace = m_Fields[i].name.empty();
+            if (byPlace ? !(declared[i].isObject && m_Fields[i].kind == kReference) : m_Fields[i].name != declared[i].name)
+                return mismatch;
+        }
+        return std::string();
+    }
+    // By name: each stored field found after the one before it.
+    size_t next = 0;
+    for (const Field& field : m_Fields)
+    {
+        while (next < declared.size() && declared[next].name != field.name)
+            ++next;
+        if (next == declared.size())
+            return mismatch;
+        ++next;
+    }
+    return std::string();
 }
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,29 @@ struct StoredReference
 {
     int32_t fileID = 0;
     int64_t pathID = 0;
+};
+
+/// One serialized field of a script class as the player reads it.
+struct ClassField
+{
+    std::string name;
+    /// A reference to an engine object (not a collection of them).
+    bool isObject = false;
+};
+
+/// The serialized fields of the game's script classes, in the order the
+/// player reads them: the list the build writes from "Assembly-CSharp.dll"
+/// (ScriptFields.cs), one line per class, "<class> <field>:<object|value> ...".
+class ScriptClassFields
+{
+public:
+    /// Reads the list at path; false, with what is wrong in error, when it cannot.
+    bool Read(const std::string& path, std::string& error);
+    /// The fields of className; null for a class the list lacks.
+    const std::vector<ClassField>* Find(const std::string& className) const;
+
+private:
+    std::map<std::string, std::vector<ClassField> > m_Classes;
 };
 
 class ScriptFields
@@ -68,6 +92,15 @@ public:
                               const std::vector<ScriptFields>& elements);
 
     bool IsEmpty() const { return m_Fields.empty(); }
+    /// What is wrong with storing these fields for an object of a class whose
+    /// serialized fields are declared; empty when nothing. Read in order
+    /// (stored without the class's type tree) they must be all of the class's
+    /// fields in its order, or the read takes each field from another's bytes
+    /// and runs past the object's; read by name they must keep its order and
+    /// may leave fields out, which keep the values the class gives them.
+    /// Fields without a name (SetScriptReferences) stand for the class's
+    /// object fields at their place.
+    std::string CheckAgainst(const std::vector<ClassField>& declared, bool byName) const;
     /// Every object the fields refer to, nested ones included.
     std::vector<Object*> ReferencedObjects() const;
 

@@ -10,12 +10,16 @@ end with status 0. The runs of one group go concurrently.
 Groups: one per data file (its name; "level1" is played as the scene the
 driver loads), "folders", "options", "terrain-asset" (the terrain scene's
 asset with hostile stored sizes), "audio-resource" (the resource file of the
-audio scene's clips, loose and packed).
+audio scene's clips, loose and packed), and one per kind of file swept over
+every scene that has one: "later-shared-assets" (each later scene's shared
+assets), "scene-resources" (each scene's resource file); "script-fields"
+(a script's stored fields out of their class's order, which plays on).
 """
 
 import concurrent.futures
 import json
 import os
+import re
 import shutil
 import socket
 import stat
@@ -24,6 +28,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import sample_run
 
 # Players of the sanitizer trees run several times slower than the plain
 # tree's: there the build stretches the two limits (ORVEL_RUN_TIME_SCALE).
@@ -243,6 +249,88 @@ def hostile_terrain_cases():
     ]
 
 
+# A script's stored fields out of their class's order -------------------
+
+
+def object_entries(data):
+    """The object table of a serialized file as the sample writes it (format
+    14 or later, little-endian): for each object its class ID, where its
+    bytes lie in the file, and where its entry stores their size."""
+    _, _, version, data_offset = struct.unpack_from(">IIII", data, 0)
+    if version < 14 or data[16] != 0:
+        raise RuntimeError("not a little-endian serialized file of format 14 or later")
+    start = 20
+    p = data.index(b"\0", start) + 1 + 4  # the version string, the target platform
+    trees = data[p]
+    types = struct.unpack_from("<i", data, p + 1)[0]
+    p += 5
+    for _ in range(types):
+        type_id = struct.unpack_from("<i", data, p)[0]
+        p += 4 + (16 if type_id < 0 else 0) + 16
+        if trees:
+            nodes, strings = struct.unpack_from("<II", data, p)
+            p += 8 + 24 * nodes + strings
+    count = struct.unpack_from("<i", data, p)[0]
+    p += 4
+    entries = []
+    for _ in range(count):
+        p = start + ((p - start + 3) & ~3)
+        byte_start, byte_size, _, class_id = struct.unpack_from("<IIiH", data, p + 8)
+        entries.append({"class": class_id, "start": data_offset + byte_start, "size": byte_size, "size at": p + 12})
+        p += 24 + (1 if version >= 15 else 0)
+    return entries
+
+
+def cut_last_script_field(path):
+    """The Services scene's "Services Fields In Order" (its script's fields
+    stored in the class's order, "added" last as 9) made to end before that
+    field, as data written before the class had it: its stored size made 4
+    bytes shorter."""
+    own_copy(path)
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    title = struct.pack("<i", 4) + b"tour"
+    found = [e for e in object_entries(bytes(data)) if e["class"] == 114 and
+             title in data[e["start"]:e["start"] + e["size"]] and
+             data[e["start"] + e["size"] - 4:e["start"] + e["size"]] == struct.pack("<i", 9)]
+    if len(found) != 1:
+        raise RuntimeError("%d objects of %s hold ServicesFields read in order, not 1" % (len(found), path))
+    struct.pack_into("<I", data, found[0]["size at"], found[0]["size"] - 4)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def script_fields_cases():
+    """What a game gets from a script's fields stored out of their class's
+    order (which the sample's generator refuses to write): the player names
+    the scene's file as corrupted, reports the layout with its hint, the field
+    past the data reads 0, and the scene plays to its end."""
+    services = sample_run.checker("Services")
+    layout = re.compile(r"^A script behaviour \(probably ServicesFields\?\) has a different serialization layout "
+                        r"when loading\. \(Read (\d+) bytes but expected (\d+) bytes\)$")
+
+    def reported(run):
+        log = run["log"]
+        problems = []
+        corrupted = [line for line in log if line.startswith("The file '") and
+                     line.endswith("/level1' is corrupted! Remove it and launch orvel again!")]
+        if len(corrupted) != 1:
+            problems.append("%d lines name level1 as corrupted, not 1" % len(corrupted))
+        layouts = [m for m in map(layout.match, log) if m]
+        if len(layouts) != 1 or int(layouts[0].group(1)) != int(layouts[0].group(2)) + 4:
+            problems.append("not one layout report of ServicesFields reading 4 bytes past its data: %s" %
+                            [m.group(0) for m in layouts])
+        if not any(line.startswith("Did you #ifdef ORVEL_EDITOR a section of your serialized properties") for line in log):
+            problems.append("no line of the reader's hint")
+        garbage = "Services: fields in order: " + services.FIELDS + "0"
+        if log.count(garbage) != 1:
+            problems.append("%d lines %r, not 1" % (log.count(garbage), garbage))
+        return problems
+    return [Case("level1 with a script's fields short of its class's last", expect="plays",
+                 spoil=lambda b, d: cut_last_script_field(os.path.join(d, "level1")),
+                 env={"ORVEL_SAMPLE_SCENE": "Services"}, check=reported)]
+
+
 # The audio scene's resource file ------------------------------------------
 
 
@@ -289,6 +377,53 @@ def audio_resource_cases():
         Case("audio resource packed in data.orvel3d", app="SampleArchive", expect="plays", env=scene,
              check=clips_found),
     ]
+
+
+# Each kind of file a scene or the start reads, swept over the sample's own ---
+
+
+def later_shared_assets_cases():
+    """Every later scene's shared assets cut to half (their stored size then
+    passes their end), each played as the scene it belongs to: the loader
+    names the file once, the scene loads nothing, and the driver quits with
+    status 1 naming the scene's file."""
+    cases = []
+    for index, scene in enumerate(sample_run.build_scenes()):
+        if index == 0:
+            continue  # the first scene's are the group "sharedassets0.assets"
+        file = "sharedassets%d.assets" % index
+
+        def named_once(run, file=file):
+            text = "Unknown error occurred while loading '%s'." % file
+            count = sum(1 for line in run["log"] if text in line)
+            return [] if count == 1 else ["%d lines hold %r, not 1" % (count, text)]
+        cases.append(Case("%s halved (scene %s)" % (file, scene), spoil=lambda b, d, f=file: halve(os.path.join(d, f)),
+                          names=['(file "level%d")' % index, "could not be loaded"], env={"ORVEL_SAMPLE_SCENE": scene},
+                          check=named_once))
+    return cases
+
+
+def scene_resource_cases(samples):
+    """Every scene's resource file (the samples its clips play) cut to half,
+    each played as the scene that reads it: every clip read past the file's
+    end is named with the file, and the scene plays to its end."""
+    data = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data")
+    scenes = sample_run.build_scenes()
+    cases = []
+    for name in sorted(os.listdir(data)):
+        found = re.match(r"^sharedassets(\d+)\.resource$", name)
+        if not found:
+            continue
+        scene = scenes[int(found.group(1))]
+
+        def named(run, name=name):
+            text = "Error: Cannot create FMOD::Sound instance for resource %s, (" % name
+            return [] if any(line.startswith(text) for line in run["log"]) else ["no log line holds " + repr(text)]
+        cases.append(Case("%s halved (scene %s)" % (name, scene), spoil=lambda b, d, f=name: halve(os.path.join(d, f)),
+                          expect="plays", env={"ORVEL_SAMPLE_SCENE": scene}, check=named))
+    if not cases:
+        raise RuntimeError("the sample holds no resource file")
+    return cases
 
 
 def groups(samples):
@@ -345,6 +480,13 @@ def groups(samples):
         "options": option_cases(),
         "terrain-asset": hostile_terrain_cases(),
         "audio-resource": audio_resource_cases(),
+        # The start opens the files of the game's Resources before any script
+        # loads one; one missing is not opened at all, and is left out.
+        "resources.assets": [case for case in file_cases("resources.assets", "resources.assets", flips=SERIALIZED_HEADER)
+                             if "deleted" not in case.name],
+        "later-shared-assets": later_shared_assets_cases(),
+        "scene-resources": scene_resource_cases(samples),
+        "script-fields": script_fields_cases(),
     }
 
 

@@ -70,6 +70,12 @@ def main():
     print("\n".join(table))
     if problems:
         print(sample_run.log_tail(lines, 40))
+        # The whole log of a failed tour stays beside the bundles, for what
+        # came before the tail (a rare failure is seldom seen twice).
+        kept = os.path.join(samples, "tour-failed.log")
+        with open(kept, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        print("the whole log: " + kept)
     for problem in problems:
         print("FAIL: " + problem)
     if not problems:

@@ -41,6 +41,48 @@ TEST_F(SoundManagerTest, OpensWavFilesAndReportsUnreadableOnes)
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, LoadFMODSound(nullptr, wav.c_str(), 0, nullptr, 0, 0, nullptr));
 }
 
+TEST_F(SoundManagerTest, AResourceThatEndsPastItsFileIsRefusedNamingTheFile)
+{
+    // Two clips' sounds in one resource file, as a scene's resource file
+    // holds them, then the file cut to half: the second clip's bytes are
+    // gone, the first's cut short.
+    const std::vector<uint8_t> first = kittest::WriteWav(1, 22050, 16, kittest::Pcm16(kittest::RampValues(300, 1)));
+    const std::vector<uint8_t> second = kittest::WriteWav(1, 22050, 16, kittest::Pcm16(kittest::RampValues(100, 1)));
+    std::vector<uint8_t> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    both.resize(both.size() / 2);
+    const std::string path = WriteFile("sharedassets7.resource", both);
+    const std::string refusal = "Error: Cannot create FMOD::Sound instance for resource " + path +
+                                ", (End of file unexpectedly reached while trying to read essential data (truncated data?). )";
+    const struct
+    {
+        const char* what;
+        StreamedResource resource;
+        FMOD_MODE mode;
+    } cases[] = {
+        {"cut short, decoded at once", Resource(path, 0, first.size()), FMOD_CREATESAMPLE},
+        {"cut short, streamed", Resource(path, 0, first.size()), FMOD_CREATESTREAM},
+        {"cut short, opened in the background", Resource(path, 0, first.size()), FMOD_CREATESAMPLE | FMOD_NONBLOCKING},
+        {"gone", Resource(path, first.size(), second.size()), FMOD_CREATESAMPLE},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MessageCapture log;
+        EXPECT_FALSE(sounds->GetHandle(c.resource, -1, c.mode, 0, nullptr, false).IsValid());
+        EXPECT_EQ(1, log.Count(refusal));
+        EXPECT_EQ(1u, log.messages.size());
+    }
+
+    // A resource that ends at the file's end is whole.
+    const std::string whole = WriteFile("sharedassets8.resource", first);
+    MessageCapture log;
+    SoundHandle handle = sounds->GetHandle(Resource(whole, 0, first.size()), -1, FMOD_CREATESAMPLE, 0, nullptr, false);
+    ASSERT_TRUE(handle.IsValid());
+    EXPECT_EQ(300u, handle->GetLengthPCM());
+    EXPECT_EQ(0u, log.messages.size());
+}
+
 TEST_F(SoundManagerTest, ShareableInstancesServeTheSameResourceOnly)
 {
     const std::vector<uint8_t> first = kittest::WriteWav(1, 22050, 16, kittest::Pcm16(kittest::RampValues(100, 1)));

@@ -11,6 +11,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -326,6 +328,19 @@ void SoundHandle::Instance::ReleaseIfNotReferenced()
 
 // ---- Opening ------------------------------------------------------------------------
 
+namespace
+{
+/// Whether the file at path is there but ends before offset + length: a
+/// clip's bytes in a resource file cut short. The kit would play what is
+/// left of them, or take the bytes after the cut as another format's, and
+/// say nothing of the file.
+bool ResourceEndsPastItsFile(const char* path, unsigned offset, unsigned length)
+{
+    FileSystemEntry entry(PathToAbsolutePath(path).c_str());
+    return entry.Exists() && (uint64_t)offset + length > entry.Size();
+}
+}
+
 FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrData, FMOD_MODE mode, SampleClip* clip, unsigned length,
                           unsigned fileOffset, FMOD_CREATESOUNDEXINFO* exinfo)
 {
@@ -349,21 +364,27 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrDa
     created->m_ParentClip = clip;
     exinfo->userdata = &created->m_UserData;
 
+    // Only a path is text: sound data in memory and a download handed to the
+    // file callbacks are neither checked against a file nor printed.
+    const bool nameIsPath =
+        !(mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT | FMOD_OPENUSER)) && !(exinfo->useropen && exinfo->userread);
     FMOD::System* system = KitSystem();
     FMOD::Sound* sound = nullptr;
-    FMOD_RESULT result = system ? system->createSound(nameOrData, mode, exinfo, &sound) : FMOD_ERR_UNINITIALIZED;
-    if (result == FMOD_ERR_FORMAT && system)
+    FMOD_RESULT result = FMOD_OK;
+    if (ownInfo && length != 0 && nameOrData && nameIsPath && ResourceEndsPastItsFile(nameOrData, fileOffset, length))
+        result = FMOD_ERR_FILE_EOF;
+    else
     {
-        if (ownInfo)
-            local.suggestedsoundtype = FMOD_SOUND_TYPE_UNKNOWN;
-        result = system->createSound(nameOrData, mode, exinfo, &sound);
+        result = system ? system->createSound(nameOrData, mode, exinfo, &sound) : FMOD_ERR_UNINITIALIZED;
+        if (result == FMOD_ERR_FORMAT && system)
+        {
+            if (ownInfo)
+                local.suggestedsoundtype = FMOD_SOUND_TYPE_UNKNOWN;
+            result = system->createSound(nameOrData, mode, exinfo, &sound);
+        }
     }
     if (result != FMOD_OK)
     {
-        // Only a path is text: sound data in memory and a download handed to
-        // the file callbacks are not printed.
-        const bool nameIsPath =
-            !(mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT | FMOD_OPENUSER)) && !(exinfo->useropen && exinfo->userread);
         DebugStringToFile(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", nameOrData && nameIsPath ? nameOrData : "",
                                  FMODResultText(result)).c_str(),
                           0, "", 0, kLogModeError, ClipInstanceID(clip));

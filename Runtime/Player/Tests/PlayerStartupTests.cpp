@@ -175,6 +175,32 @@ TEST_F(PlayerStartupTest, AFirstSceneThatGaveNoSceneIsReportedWithItsFileAndReas
     EXPECT_EQ("", GetFirstSceneLoadError());
 }
 
+TEST_F(PlayerStartupTest, AFirstSceneLeftUnreadByItsSharedAssetsBlamesThem)
+{
+    RecordingPlayerServices::Injected().GetBuildSceneName = [](int) { return std::string("Assets/First.orvel"); };
+    RecordingPlayerServices::Injected().SceneLoadError = [](const std::string&) {
+        return std::string("it holds no game object");
+    };
+    static std::string s_LevelProblem;
+    RecordingPlayerServices::Injected().DataFileProblem = [](const std::string& file) {
+        return file == "sharedassets0.assets" ? std::string("the file is damaged") : s_LevelProblem;
+    };
+    s_LevelProblem.clear();
+    std::string output = CaptureStandardOutput([] { PlayerStartFirstScene(false); });
+    EXPECT_EQ("The first scene \"Assets/First.orvel\" (file \"level0\") could not be loaded: its shared assets "
+              "\"sharedassets0.assets\" could not be read: the file is damaged",
+              GetFirstSceneLoadError());
+    EXPECT_EQ(std::string::npos, output.find("The first scene's shared assets")) << "named once, as the reason";
+
+    // The scene file's own damage stays the reason, and the shared assets are named beside it.
+    s_LevelProblem = "the file is empty";
+    output = CaptureStandardOutput([] { PlayerStartFirstScene(false); });
+    EXPECT_EQ("The first scene \"Assets/First.orvel\" (file \"level0\") could not be loaded: it holds no game object",
+              GetFirstSceneLoadError());
+    EXPECT_NE(std::string::npos,
+              output.find("The first scene's shared assets \"sharedassets0.assets\" could not be read: the file is damaged."));
+}
+
 TEST_F(PlayerStartupTest, EmptySceneListLogsAndLoadsNothing)
 {
     const std::string output = CaptureStandardOutput([] { EXPECT_EQ(nullptr, PlayerStartFirstScene(true)); });

@@ -3,6 +3,7 @@
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/AI/Tests/NavTestWorld.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/OrvelScene.h"
@@ -17,8 +18,11 @@
 #include "Runtime/Serialize/SceneLoadHooks.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -374,6 +378,65 @@ TEST_F(SceneLoadTest, ASceneFileThatCannotBeReadLogsAndStillCompletes)
     EXPECT_TRUE(logged);
     EXPECT_EQ(1u, Calls("threaded 201").size()) << "the shared assets still load";
     operation->Release();
+}
+
+TEST_F(SceneLoadTest, ASharedAssetsFileThatDoesNotOpenIsNamedOnceAndTheSceneLoadsNothing)
+{
+    // Each damage fails the file's header: cut to half (its stored size now
+    // exceeds its length), emptied, or a format newer than the player reads.
+    const struct
+    {
+        const char* damage;
+        std::function<void(const std::string&)> spoil;
+        const char* message;
+    } cases[] = {
+        {"cut to half",
+         [](const std::string& path) { ASSERT_EQ(0, truncate(path.c_str(), GetFileLength(path) / 2)); },
+         "Unknown error occurred while loading 'sharedassets0.assets'."},
+        {"emptied", [](const std::string& path) { ASSERT_EQ(0, truncate(path.c_str(), 0)); },
+         "Unknown error occurred while loading 'sharedassets0.assets'."},
+        {"newer format",
+         [](const std::string& path) {
+             SerializedFileBuilder builder(15, false);
+             builder.PatchHeader(SerializedFileBuilder::kHeaderVersion, 99);
+             ASSERT_TRUE(builder.WriteToFile(path));
+         },
+         "Failed to load 'sharedassets0.assets' because its serialized file version is higher than what this version "
+         "of Orvel supports."},
+        {"an object whose bytes pass the file's end",
+         [](const std::string& path) {
+             SerializedFileBuilder builder = TestFile(15, false, {1, 2});
+             builder.PatchObjectPlacement(2, 0, 1u << 20);
+             ASSERT_TRUE(builder.WriteToFile(path));
+         },
+         "Unknown error occurred while loading 'sharedassets0.assets'."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        Journal().clear();
+        WriteScene("level0", 2, false);
+        WriteSharedAssets("sharedassets0.assets", true);
+        c.spoil(manager->RemapToAbsolutePath("sharedassets0.assets"));
+        LogRecorder log;
+        OrvelScene* scene = nullptr;
+        AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+        StepUntilDone(*operation);
+        EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState()) << "the load still completes";
+        std::vector<std::string> named;
+        for (const LogRecorder::Entry& entry : log.entries())
+        {
+            if (entry.text.find("sharedassets0.assets") != std::string::npos)
+                named.push_back(std::to_string(entry.mode) + " " + entry.text);
+        }
+        EXPECT_EQ(std::vector<std::string>({std::string("1 ") + c.message}), named);
+        // Read without its shared assets, the scene would play with every
+        // reference into them null: none of its objects is read.
+        EXPECT_EQ(std::vector<std::string>(), Calls("threaded 10"));
+        operation->Release();
+        GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
+        manager->UnloadStreams();
+    }
 }
 
 TEST_F(SceneLoadTest, SceneWasLoadedCarriesTheBuildIndex)

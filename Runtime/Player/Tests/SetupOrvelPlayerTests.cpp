@@ -37,7 +37,8 @@ const Strings kBatchSetupSequence = {
     "SetBatchModeForGLContext", "CreateGfxDevice", "GetGfxDeviceRenderer", "CreateJobSystem", "InitializeLumora",
     "CallPostInitializeClass", "InitializeMessageHandlers", "InitializeBuiltinResources", "LoadDefaultShaders",
     "WarmupPreloadedShaders", "InvokeGraphicsInitializedCallbacks",
-    "CheckGPUSupported", "SendHardwareInfoReport", "PlayerLoadGlobalManagers", "UpdateGlobalShaderProperties",
+    "CheckGPUSupported", "SendHardwareInfoReport", "PlayerLoadGlobalManagers", "ResourceFiles",
+    "UpdateGlobalShaderProperties",
     "RequiredAssemblyError",
     "OrvelDisplayManager_InitScripting",
     // SwitchToBatchmode
@@ -148,6 +149,14 @@ std::string EmptyFile(const std::string& file)
 {
     return file == "globalgamemanagers" ? "the file is empty" : "";
 }
+std::vector<std::string> TwoResourceFiles()
+{
+    return {"resources.assets", "more.assets"};
+}
+std::string DamagedMoreAssets(const std::string& file)
+{
+    return file == "more.assets" ? "the file is damaged" : "";
+}
 std::string SceneMissing(const std::string& file)
 {
     return file == "level0" ? "the file is missing" : "wrong file";
@@ -187,6 +196,15 @@ TEST_F(SetupOrvelPlayerTest, EachFailurePrintsItsLinesAndExits1)
         {"global managers", [](PlayerServices& s) { s.PlayerLoadGlobalManagers = &ManagersError; }, true,
          "PlayerInitEngineGraphics: E\nThe data file \"globalgamemanagers.assets\" holds data this player cannot "
          "use.\nFailed to initialize engine graphics\n"},
+        // A file of the game's Resources that is there but does not open.
+        {"Resources file damaged",
+         [](PlayerServices& s) {
+             s.ResourceFiles = &TwoResourceFiles;
+             s.DataFileProblem = &DamagedMoreAssets;
+         },
+         true,
+         "PlayerInitEngineGraphics: Loading the game's Resources from \"more.assets\" failed\nThe data file "
+         "\"more.assets\" could not be read: the file is damaged.\nFailed to initialize engine graphics\n"},
         {"resolution", [](PlayerServices& s) { s.SetResolutionImmediate = &ResolutionFails; }, false,
          "Orvel could not switch resolutions\n"},
         {"scripting runtime", [](PlayerServices& s) { s.InitializeMonoFromMain = &ScriptingFails; }, true,

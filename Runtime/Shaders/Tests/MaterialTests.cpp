@@ -1017,6 +1017,63 @@ TEST_F(MaterialTest, AShaderTheLoadedFileDoesNotHoldIsNamedWithTheMaterial)
     }
 }
 
+namespace
+{
+/// Closes every file's stream right after each object read, as the loading
+/// thread's unload of unused files does when it runs between a material's
+/// look-up of its shader (which opens the shader's file) and its report.
+class StreamsClosedAfterEachRead : public PathNamePersistentManager
+{
+public:
+    using PathNamePersistentManager::PathNamePersistentManager;
+    Object* ReadObject(int instanceID, AwakeFromLoadMode mode) override
+    {
+        Object* object = PathNamePersistentManager::ReadObject(instanceID, mode);
+        UnloadStreams();
+        return object;
+    }
+};
+}
+
+TEST_F(MaterialTest, AShaderItsFileDoesNotHoldIsNamedThoughTheFilesStreamClosesMeanwhile)
+{
+    InstallErrorShader();
+    Shader* real = MakeShader(PlainShaderText("Test/Real"));
+    StreamsClosedAfterEachRead persistent(2);
+    const PersistentManager* previous = GetPersistentManagerPtr();
+    SetPersistentManager(&persistent);
+    TemporaryFolder folder;
+    const std::string path = folder.File("sharedassets11.assets");
+    ASSERT_TRUE(SerializedFileBuilder(15, false).WriteToFile(path));
+    // A scene's shared assets, opened when an object of theirs is read and
+    // closed again by the loading thread (the reference is mapped, the file not open).
+    const int shaderID = persistent.GetInstanceIDFromPathAndFileID(path, 900000);
+    const int missingFileID = persistent.GetInstanceIDFromPathAndFileID(folder.File("later.assets"), 5);
+    for (const int id : {shaderID, missingFileID})
+    {
+        Material* material = Track(Material::CreateMaterial(real, 0));
+        material->SetName("Box Paint");
+        RecordingRemapFunctor remap;
+        remap.remap.push_back(std::make_pair(real->GetInstanceID(), id));
+        RemapObject(*material, remap, true);
+        s_Logged.clear();
+        RegisterLogToConsole(&LogHook);
+        material->AwakeFromLoad(kDefaultAwakeFromLoad);
+        UnregisterLogToConsole(&LogHook);
+        if (id == missingFileID)
+        {
+            // A file the data folder does not hold (yet) may still bring the shader.
+            EXPECT_TRUE(s_Logged.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, s_Logged.size());
+        EXPECT_EQ("The material \"Box Paint\" refers to a shader the build does not hold (path ID 900000 of \"" + path +
+                      "\"): it draws with the error shader.",
+                  s_Logged[0].text.substr(0, s_Logged[0].text.find('\n')));
+    }
+    SetPersistentManager(const_cast<PersistentManager*>(previous));
+}
+
 TEST_F(MaterialTest, EverySetterOfSavedValuesAndAShaderChangeMoveTheSheetsWriteCount)
 {
     Shader* lit = MakeShader(LitShaderText());

@@ -3,8 +3,9 @@
 // The fields the Services scene stores for its script ServicesFields
 // (Scripts/Services/ServicesFields.cs), in the order the class declares
 // them, all but the one it declares last ("added"): the data as written
-// before the class had it. The script tests compare their type tree with the
-// one the scripting bridge gives for the class.
+// before the class had it, which the object stored with the class's type
+// tree keeps; the object read in order stores "added" too. The script tests
+// compare their type tree with the one the scripting bridge gives for the class.
 
 #include <vector>
 
@@ -14,6 +15,9 @@ inline SampleData::ScriptFields StepFields(const char* name, float seconds, cons
 {
     return SampleData::ScriptFields().String("name", name).Float("seconds", seconds).Ints("marks", marks);
 }
+
+/// What the object read in order stores for "added" (the class gives it 7).
+const int32_t kServicesAddedStored = 9;
 
 /// target and paint: the box's transform and material; stops: transforms.
 inline SampleData::ScriptFields ServicesStoredFields(Object* target, Object* paint, const std::vector<Object*>& stops)

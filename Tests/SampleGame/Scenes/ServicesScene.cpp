@@ -7,8 +7,9 @@
 // (Scripts/Services/ServicesAssets.cs) reads the game's named resources
 // (ServicesResources.cpp) and files. Its counts script (ServicesCounts.cs)
 // asks for absurd counts and logs each call's answer. Two objects carry the
-// script ServicesFields with stored fields (ServicesFields.h): one stored with
-// its class's type tree, one without. The camera looks down at the scene's
+// script ServicesFields with stored fields (ServicesFields.h): one stored in
+// its class's order, with every field, one with its class's type tree as
+// written before the class had its last field. The camera looks down at the scene's
 // marker, a lit wooden crate standing on a grass field under a gradient sky
 // and a sun.
 // "ServicesRoom": the room the probe loads, a lamp (a ball of lit yellow
@@ -64,7 +65,8 @@ void WriteServicesScene(SampleData::SceneWriter& scene)
     Object* boxTransform = box.QueryComponentTransform();
     const std::vector<Object*> stops = {camera.GetGameObject().QueryComponentTransform(), boxTransform};
     Orvel::GameObject& inOrder = scene.AddGameObject("Services Fields In Order");
-    scene.SetScriptFields(scene.AddScript(inOrder, "ServicesFields"), ServicesStoredFields(boxTransform, boxPaint, stops));
+    scene.SetScriptFields(scene.AddScript(inOrder, "ServicesFields"),
+                          ServicesStoredFields(boxTransform, boxPaint, stops).Int("added", kServicesAddedStored));
     Orvel::GameObject& byName = scene.AddGameObject("Services Fields By Name");
     scene.SetScriptFieldsWithTypeTree(scene.AddScript(byName, "ServicesFields"),
                                       ServicesStoredFields(boxTransform, boxPaint, stops));

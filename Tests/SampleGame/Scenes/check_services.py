@@ -15,8 +15,7 @@ import tempfile
 import sample_run
 
 # The reports the scene makes on purpose (sample_run.check_reports): the
-# refused gradient keys, the profiler, the counts' answers, and the stored
-# fields read in order past their data (ServicesFields).
+# refused gradient keys, the profiler and the counts' answers.
 EXPECTED_REPORTS = (
     "Max number of color keys is 8 (given 9)",
     "Profiler is not supported in this build",
@@ -26,8 +25,6 @@ EXPECTED_REPORTS = (
     "RenderTexture.Create failed: ",
     "Texture has out of range width / height",
     "Failed to initialize network interface. Is the listen port already in use?",
-    "A script behaviour (probably ServicesFields?) has a different serialization layout when loading.",
-    "/level1' is corrupted! Remove it and launch orvel again! / [Position out of bounds!]",
 )
 
 # name: (left, top counted from the top row) of a 24 x 24 patch, its mean and the tolerance.
@@ -98,27 +95,20 @@ def check_log(lines):
 
 
 # The stored fields of ServicesFields (Scripts/Services/ServicesFields.cs),
-# every kind the scene writer stores, on two objects whose data lacks the
-# field "added" the class declares last: read by name (stored with the type
-# tree) it keeps the class's 7, read in order the player reads it as 0 and
-# reports the layout, with the 4 bytes it wanted past the data.
+# every kind the scene writer stores, on two objects: read by name (stored
+# with the type tree, from before the class had the field "added" it declares
+# last) it keeps the class's 7; read in order (every field stored in the
+# class's order, which the generator checks) it reads the 9 stored. Data
+# stored out of the class's order is the damaged-data case
+# SampleGame.DamagedBundle.script-fields (player-damaged.py).
 FIELDS = ('ready True, count 3, scale 1.5, title "tour", mode Fast, offset (1 2.5 -3), tint (0.2 0.4 0.6 1), '
           'target Services Box, paint Services Box, marks [1 2 3], names left right, stops Services Camera '
           'Services Box, first start 0.25 [1 2], steps 2 (step 0 0.5 [0]) (step 1 1.5 [10]), added ')
-FIELDS_LINES = ["Services: fields by name: " + FIELDS + "7", "Services: fields in order: " + FIELDS + "0"]
-FIELDS_LAYOUT = re.compile(r"^A script behaviour \(probably ServicesFields\?\) has a different serialization layout "
-                           r"when loading\. \(Read (\d+) bytes but expected (\d+) bytes\)$")
+FIELDS_LINES = ["Services: fields by name: " + FIELDS + "7", "Services: fields in order: " + FIELDS + "9"]
 
 
 def check_fields(lines):
-    problems = ["%d lines %r" % (lines.count(line), line) for line in FIELDS_LINES if lines.count(line) != 1]
-    layouts = [FIELDS_LAYOUT.match(line) for line in lines]
-    layouts = [match for match in layouts if match]
-    if len(layouts) != 1:
-        problems.append("%d layout reports of ServicesFields, not 1" % len(layouts))
-    elif int(layouts[0].group(1)) != int(layouts[0].group(2)) + 4:
-        problems.append("the layout report reads %s bytes of %s stored, not 4 more" % layouts[0].groups())
-    return problems
+    return ["%d lines %r" % (lines.count(line), line) for line in FIELDS_LINES if lines.count(line) != 1]
 
 
 GAME_CENTER_LINES = [

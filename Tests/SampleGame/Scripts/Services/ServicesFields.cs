@@ -22,9 +22,9 @@ public class ServicesFieldStep
 // generator stores (ServicesScene.cpp): "Services Fields By Name" with its
 // class's type tree, which the player reads field by field by name, and
 // "Services Fields In Order" without one, which it reads in the order the
-// class declares its fields. Both hold data written before the class had
-// "added": read by name it keeps its initial 7, read in order the data ends
-// before it, the player reports the layout and it reads 0. In Start each logs
+// class declares its fields. The first holds data written before the class
+// had "added", which keeps its initial 7; the second every field in the
+// class's order, "added" stored as 9. In Start each logs
 // "Services: fields <by name|in order>: ..." with every value.
 public class ServicesFields : DizoDadurized
 {
