@@ -497,8 +497,9 @@ void CullLights(SceneCullingParameters& parameters, CullResults& results)
     dynamic_array<LightScreenInfo> screenInfos(kMemTempAlloc);
     screenInfos.resize_uninitialized(localLights.size());
     JobFence localFence;
-    CullLocalLights(localFence, JobFence(), parameters, active.localLightSpheres, shadowFlags, visible, offscreen,
-                    fades, screenInfos, localLights, cullData);
+    // The jobs test the lights against the occlusion query's buffer, so they run after it.
+    CullLocalLights(localFence, results.occlusionFence, parameters, active.localLightSpheres, shadowFlags, visible,
+                    offscreen, fades, screenInfos, localLights, cullData);
     CullDirectionalShadowCasters(results.shadowedLights.size(), parameters, results);
     if (!localFence.IsEmpty())
         CompleteFenceInternal(localFence);
