@@ -3,6 +3,8 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -506,6 +508,8 @@ void CullLights(SceneCullingParameters& parameters, CullResults& results)
     const size_t firstLocal = active.lights.size();
     AddActiveLocalLights(cullData, localLights, active.localLightSpheres, visible, fades, offscreen, active,
                          screenInfos);
+    if (IsGfxDevice())
+        GetGfxDevice().GetFrameStats().AddVisibleLocalLights((int)(active.numSpotLights + active.numPointLights));
     DestroyIndexList(visible);
     DestroyIndexList(offscreen);
 
