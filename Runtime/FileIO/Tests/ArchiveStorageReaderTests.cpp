@@ -504,6 +504,65 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
     });
 }
 
+TEST(ArchiveStorageReader, AChunkBlockIsInflatedNoFurtherThanItsReadsNeed)
+{
+    // One LZ4 chunk block of 256 MiB, 1 MB stored: a few bytes, then zeros.
+    // Reading its first bytes (a serialized file's header and metadata)
+    // inflates a little of it; a read near its end inflates the rest.
+    const uint32_t blockSize = ArchiveStorageReader::kMaxInMemorySize;
+    const std::string head = "a header, then its metadata";
+    const std::string stored = Lz4OfZeroRuns({ { head, blockSize - head.size() } });
+    const std::string section = SectionHead(1) + BigEndian(blockSize, 4) + BigEndian(stored.size(), 4) +
+                                BigEndian(kCompressionLz4, 2) + BigEndian(1, 4) + BigEndian(0, 8) +
+                                BigEndian(blockSize, 8) + BigEndian(kSerializedFileNode, 4) + "big" + std::string(1, '\0');
+    const std::string archive = OrvelFSWithStoredSection(section, (uint32_t)section.size(), kCompressionNone, stored);
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        ReaderOver reader(archive);
+        checks.Expect(reader.status == kArchiveReadOk, "opened");
+        const size_t base = filestest::ResetPeakResident();
+        checks.Expect(reader.Read(0, 20) == head.substr(0, 20), "the first bytes read");
+        checks.Expect(reader.Read(7, 2000) == head.substr(7) + std::string(2000 - (head.size() - 7), '\0'),
+                      "the bytes after them read");
+        const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
+        checks.Expect(growth < (16u << 20), "little inflated (" + std::to_string(growth >> 20) + " MB)");
+        checks.Expect(reader.Read(blockSize - 10, 10) == std::string(10, '\0'), "the last bytes read");
+        checks.Expect(reader.Read(3, 4) == head.substr(3, 4), "the first bytes read again");
+        checks.Exit();
+    });
+}
+
+TEST(ArchiveStorageReader, ReadsAnywhereInLargeChunkBlocksGiveTheirBytes)
+{
+    // Blocks larger than the reader's first piece of a chunk, read out of
+    // order by reads of every size, in each compression and stored raw.
+    const struct
+    {
+        const char* name;
+        CompressionType type;
+        bool compressible;
+    } cases[] = { { "LZ4", kCompressionLz4, true }, { "LZMA", kCompressionLzma, true },
+                  { "stored raw", kCompressionLz4, false } };
+    const uint32_t blockSize = 1u << 20;
+    for (const auto& c : cases)
+    {
+        ArchiveTestWriter writer;
+        writer.AddFile("CAB-2/CAB-2", c.compressible ? CompressibleBytes(2 * blockSize + 5000, 7)
+                                                     : IncompressibleBytes(2 * blockSize + 5000, 7));
+        writer.SetUniformBlocks(c.type, blockSize);
+        ReaderOver reader(writer.WriteOrvelFS());
+        ASSERT_EQ(kArchiveReadOk, reader.status) << c.name;
+        const std::string stream = writer.Stream();
+        const std::pair<uint64_t, uint64_t> reads[] = {
+            { 5, 10 },       { 700000, 1000 }, { 200000, 100 },     { blockSize - 3, 6 }, { 1048000, 5000 },
+            { 300000, 1 },   { 0, blockSize }, { 2 * blockSize, 5000 }, { 131000, 2000 }, { 0, stream.size() },
+        };
+        for (const auto& read : reads)
+            EXPECT_EQ(stream.substr(read.first, read.second), reader.Read(read.first, read.second))
+                << c.name << " at " << read.first << ", " << read.second;
+    }
+}
+
 TEST(ArchiveStorageReader, InitializeReportsItsFailures)
 {
     filestest::TempFolder folder;
