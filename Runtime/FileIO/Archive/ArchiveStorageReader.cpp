@@ -396,6 +396,13 @@ int32_t ArchiveStorageReader::ReadHeader()
 
 void ArchiveStorageReader::SetDirectory(DirectoryInfo& directory)
 {
+    // Said once for the archive: its later nodes of a path were dropped as they were read.
+    if (directory.repeatedPaths != 0)
+        DebugStringToFile(Format("Archive file lists a path more than once (%u nodes too many, \"%s\" first): the "
+                                 "first node of each path is used: %s",
+                                 directory.repeatedPaths, directory.firstRepeatedPath.c_str(), entry.Path())
+                              .c_str(),
+                          0, __FILE__, __LINE__, kLogModeWarning);
     directoryInfo.nodes.swap(directory.nodes);
     directoryRead.store(true, std::memory_order_release);
 }

@@ -7,6 +7,8 @@
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 
 #include <atomic>
 #include <cstring>
@@ -320,7 +322,9 @@ TEST(ArchiveStorageReader, DamagedBlocksFailEveryRead)
         bytes[blocksInfoAt + 16 + 4 + 9] = (char)c.blockFlags;
         if (c.damage)
         {
-            const uint64_t dataAt = blocksInfoAt + 16 + 4 + 10 + GetDirectoryInfoSize(DirectoryInfo{ writer.Nodes() });
+            DirectoryInfo directory;
+            directory.nodes = writer.Nodes();
+            const uint64_t dataAt = blocksInfoAt + 16 + 4 + 10 + GetDirectoryInfoSize(directory);
             for (uint64_t i = dataAt + 8; i < bytes.size(); i += 13)
                 bytes[i] = (char)~bytes[i];
         }
@@ -400,11 +404,13 @@ TEST(ArchiveStorageReader, TablesTheArchiveCannotHoldAreRefusedBeforeTheyAreMade
     for (int i = 0; i < 20000; ++i)
         folders.AddFolder("folder/" + std::to_string(i));
     folders.SetBlocksInfoCompression(kCompressionLzma);
+    ArchiveTestWriter lz4Folders = folders;
+    lz4Folders.SetBlocksInfoCompression(kCompressionLz4);
     ArchiveTestWriter blocks;
     blocks.AddFile("file", CompressibleBytes(400000));
     blocks.SetUniformBlocks(kCompressionLz4, 100);
     blocks.SetBlocksInfoCompression(kCompressionLzma);
-    const std::string fine[] = { folders.WriteOrvelFS(), blocks.WriteOrvelFS() };
+    const std::string fine[] = { folders.WriteOrvelFS(), lz4Folders.WriteOrvelFS(), blocks.WriteOrvelFS() };
     filestest::TempFolder folder;
     const std::string path = folder / "data.orvel3d";
 
@@ -433,9 +439,10 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
     // empty block, or an empty node with the empty path), which 1 MB of LZ4
     // inflates to 256 MB. Before a count sizes a table or the section is
     // inflated whole it is checked against the section and the archive, and
-    // a directory of one path repeated is refused, so each of these costs a
-    // few kilobytes of inflated section; a valid section that states far more
-    // than its tables take opens without the rest being inflated.
+    // a directory of more nodes than its LZ4 section stores bytes is refused,
+    // so each of these costs a few kilobytes of inflated section; a valid
+    // section that states far more than its tables take opens without the
+    // rest being inflated.
     struct Case
     {
         const char* name;
@@ -563,14 +570,57 @@ TEST(ArchiveStorageReader, ReadsAnywhereInLargeChunkBlocksGiveTheirBytes)
     }
 }
 
+TEST(ArchiveStorageReader, ARepeatedPathIsServedByItsFirstNodeAndSaidOnce)
+{
+    // Three later nodes of two paths already listed: the first node of each
+    // path is the one found, read and mounted, the others are not kept, and
+    // the archive says so in one warning, in every form that has a directory.
+    ArchiveTestWriter writer = SampleWriter();
+    writer.AddNode(Node{ 0, 4, 0, "CAB-1/notes.txt" });
+    writer.AddNode(Node{ 0, 6, 0, "last" });
+    writer.AddNode(Node{ 4, 2, 0, "CAB-1/notes.txt" });
+    const std::string last = writer.Stream().substr(writer.Nodes()[3].offset, writer.Nodes()[3].size);
+    filestest::TempFolder folder;
+    const std::pair<const char*, std::string> forms[] = { { "current", writer.WriteOrvelFS() },
+                                                          { "raw", writer.WriteOrvelRaw() } };
+    for (const auto& form : forms)
+    {
+        const std::string path = folder / (std::string("repeated-") + form.first);
+        ASSERT_TRUE(WriteArchiveFile(path, form.second));
+        const std::string said = "Archive file lists a path more than once (3 nodes too many, \"CAB-1/notes.txt\" first): "
+                                 "the first node of each path is used: " + path;
+        filestest::LogCapture log;
+        ArchiveFileSystem archives("archive:/");
+        ASSERT_TRUE(archives.MountArchive(path.c_str(), nullptr)) << form.first;
+        EXPECT_EQ((std::vector<std::pair<std::string, int> >{ { said, kLogModeWarning } }), log.messages) << form.first;
+        for (const auto& file : { std::make_pair("archive:/CAB-1/notes.txt", std::string("short text")),
+                                  std::make_pair("archive:/last", last) })
+        {
+            FileSystemEntry entry(file.first, archives);
+            FileAccessor accessor;
+            ASSERT_TRUE(accessor.Open(entry, kReadPermission, 0)) << form.first << " " << file.first;
+            std::string bytes(accessor.Size(), '\0');
+            uint64_t read = 0;
+            EXPECT_TRUE(accessor.Read(bytes.size(), &bytes[0], &read)) << form.first << " " << file.first;
+            EXPECT_EQ(file.second, bytes) << form.first << " " << file.first;
+        }
+        ReaderOver reader(form.second);
+        EXPECT_EQ(4u, reader->directoryInfo.nodes.size()) << form.first;
+    }
+}
+
 TEST(ArchiveStorageReader, InitializeReportsItsFailures)
 {
     filestest::TempFolder folder;
     const ArchiveTestWriter writer = SampleWriter();
     const std::string archive = writer.WriteOrvelFS();
-    // Only the first node of a path could be found: no writer stores another.
+    // Only the first node of a path can be found: no writer stores another,
+    // and a reader keeps the first and says so.
     ArchiveTestWriter twice = SampleWriter();
     twice.AddNode(Node{ 0, 4, 0, "CAB-1/notes.txt" });
+    const char* const kTwice =
+        "Archive file lists a path more than once (1 nodes too many, \"CAB-1/notes.txt\" first): the first node of each "
+        "path is used: ";
     struct Case
     {
         const char* name;
@@ -591,10 +641,8 @@ TEST(ArchiveStorageReader, InitializeReportsItsFailures)
           "Archive file size does not match the size its header states: " },
         { "stated size short of its blocks", WithStatedSize(archive, archive.size() - 1), kArchiveReadInvalid,
           "Archive file size does not match the size its header states: " },
-        { "a second node of a path", twice.WriteOrvelFS(), kArchiveReadInvalid,
-          "Unable to read header from archive file: " },
-        { "older form, a second node of a path", twice.WriteOrvelRaw(), kArchiveReadInvalid,
-          "Unable to read header from archive file: " },
+        { "a second node of a path", twice.WriteOrvelFS(), kArchiveReadOk, kTwice },
+        { "older form, a second node of a path", twice.WriteOrvelRaw(), kArchiveReadOk, kTwice },
         { "complete", archive, kArchiveReadOk, nullptr },
         { "bytes after its end", archive + "appended", kArchiveReadOk, nullptr },
     };
@@ -610,7 +658,8 @@ TEST(ArchiveStorageReader, InitializeReportsItsFailures)
         EXPECT_EQ(c.expected, reader->Initialize(path.c_str())) << c.name;
         if (c.message != nullptr)
         {
-            EXPECT_TRUE(log.HasMessage(c.message + path, 1)) << c.name;
+            // Refusals are errors; what an archive that opens has to say is a warning.
+            EXPECT_TRUE(log.HasMessage(c.message + path, c.expected == kArchiveReadOk ? kLogModeWarning : 1)) << c.name;
         }
         else
         {
