@@ -20,6 +20,7 @@ namespace
 const char* const kOptions[] = {
 #define ARGV_OPTION(identifier, name) name,
 #include "Runtime/Core/Utilities/CommandLineOptions.inc"
+#include "Tests/Support/TemporaryFolder.h"
 #undef ARGV_OPTION
     "screen-fullscreen", "screen-width", "screen-height", "screen-quality", "popupwindow", "force-gl-ref",
 };
@@ -29,9 +30,12 @@ bool Initialize()
     FuzzEntrySupport::InitializeFuzzEntry();
     // The user defaults read the preferences under HOME: an empty folder of
     // this process's own, so that no real preferences are read.
-    static char home[] = "/tmp/orvel-command-line-fuzz-XXXXXX";
-    if (mkdtemp(home) != nullptr)
-        setenv("HOME", home, 1);
+    static const std::string home = testsupport::MakeTemporaryFolder("orvel-command-line-fuzz");
+    if (!home.empty())
+    {
+        setenv("HOME", home.c_str(), 1);
+        std::atexit([] { testsupport::RemoveTree(home); });
+    }
     return true;
 }
 
