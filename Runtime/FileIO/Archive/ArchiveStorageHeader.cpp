@@ -1,8 +1,10 @@
 #include "Runtime/FileIO/Archive/ArchiveStorageHeader.h"
 
+#include "Runtime/FileIO/Archive/Compression.h"
 #include "Runtime/FileIO/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 

@@ -14,13 +14,13 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
 const char* const kOptions[] = {
 #define ARGV_OPTION(identifier, name) name,
 #include "Runtime/Core/Utilities/CommandLineOptions.inc"
-#include "Tests/Support/TemporaryFolder.h"
 #undef ARGV_OPTION
     "screen-fullscreen", "screen-width", "screen-height", "screen-quality", "popupwindow", "force-gl-ref",
 };
