@@ -69,6 +69,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/TextureFormats/TextureFormat.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
@@ -865,6 +866,15 @@ int WriteSampleGame(int argc, char** argv)
             mono->SetAssemblyNames({"OrvelEngine.dll", "", "Assembly-CSharp.dll"});
         if (TimeManager* time = dynamic_cast<TimeManager*>(manager))
             time->SetFixedDeltaTime(0.02f);
+        // The game is made to run on a software rasteriser too, where forced
+        // anisotropic filtering (every texture at 9 samples or more, the two
+        // highest levels' default) costs most of a frame: no level forces it,
+        // and each texture asks for the filtering its scene needs.
+        if (QualitySettings* quality = dynamic_cast<QualitySettings*>(manager))
+        {
+            for (QualitySettings::QualitySetting& level : quality->m_QualitySettings)
+                level.anisotropicTextures = std::min(level.anisotropicTextures, (int32_t)Texture::kEnableAniso);
+        }
         // The mix at 48000 Hz in stereo, a block of 1024 frames each kit update.
         if (AudioManager* audio = dynamic_cast<AudioManager*>(manager))
         {

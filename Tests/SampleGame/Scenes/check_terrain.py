@@ -189,24 +189,45 @@ def yellow(colour):
     return r > 150 and g > 140 and b < 90 and abs(r - g) < 40
 
 
+# The points of the band's ground looked at: a grid of this many steps a side.
+BAND_GRID = 40
+# The straw's blades stand apart, soil showing between them: at least this
+# share of the grid's points over the band are yellow (about 0.07 where the
+# textures are filtered per texture, 0.1 with anisotropic filtering forced on).
+BAND_YELLOW = 0.05
+
+
+def band_points(shift=0.0):
+    """The pixels that show the band's grid half way up the grass (0.5 to 1
+    tall, above its cut-off foot), the band moved shift along x."""
+    points = set()
+    for i in range(BAND_GRID + 1):
+        for j in range(BAND_GRID + 1):
+            x = BAND_X[0] + shift + i * (BAND_X[1] - BAND_X[0]) / BAND_GRID
+            z = BAND_Z[0] + j * (BAND_Z[1] - BAND_Z[0]) / BAND_GRID
+            px, py = project((x, hill_height(x, z) + 0.4, z))
+            points.add((int(round(px)), int(round(py))))
+    return sorted(points)
+
+
 def check_grass(path):
-    """Several pixels over the band are yellow; the same rows beside it keep the soil layer."""
-    samples = []
-    for u in (0.2, 0.35, 0.5, 0.65, 0.8):
-        for v in (0.25, 0.5, 0.75):
-            x = BAND_X[0] + u * (BAND_X[1] - BAND_X[0])
-            z = BAND_Z[0] + v * (BAND_Z[1] - BAND_Z[0])
-            # Half way up the grass (0.5 to 1 tall), above the cut-off foot.
-            samples.append(project((x, hill_height(x, z) + 0.4, z)))
-    points = [(int(round(x)), int(round(y))) for x, y in samples]
+    """The straw over the band, yellow at a share of its points, and none on
+    the same rows a band's width to its left; the soil layer right beside it."""
+    points = band_points()
     width, height = PICTURE
     if any(not (0 <= x < width and 0 <= y < height) for x, y in points):
         return ["the grass band projects outside the picture: %s" % points]
     _, values = sample_run.pixels(path, points)
     found = sum(1 for value in values if yellow(value))
     problems = []
-    if found < 4:
-        problems.append("%d of %d pixels over the grass band are yellow: %s" % (found, len(points), values))
+    if found < BAND_YELLOW * len(points):
+        problems.append("%d of %d pixels over the grass band are yellow, not %.2f of them" %
+                        (found, len(points), BAND_YELLOW))
+    left = band_points(-(BAND_X[1] - BAND_X[0]))
+    _, values = sample_run.pixels(path, left)
+    strays = [(point, value) for point, value in zip(left, values) if yellow(value)]
+    if strays:
+        problems.append("%d pixels left of the grass band are yellow: %s" % (len(strays), strays[:5]))
     z = sum(BAND_Z) * 0.5
     beside = []
     for x in (BAND_X[0] - 6.0, BAND_X[1] + 6.0):
