@@ -349,7 +349,7 @@ def check_compared_scene(samples, scene, beyond=0):
     for name, options, device, legacy in (("glcore", "-force-glcore", "OpenGL Core", False),
                                           ("opengl", "-force-opengl", "OpenGL", True)):
         label = "%s-%s" % (name, scene)
-        result = sample_run.run(samples, scene, options=("-batchmode", options))
+        result = sample_run.run(samples, scene, options=("-batchmode", options), env=sample_run.environment_of([module]))
         lines = result["lines"]
         if result["status"] != 0:
             problems.append("%s: exit status %s" % (label, result["status"]))

@@ -16,7 +16,7 @@ import sample_run
 
 def play_once(samples, scene, module, home=None):
     """Problems of one run of the scene, and the run."""
-    result = sample_run.run(samples, scene, home=home)
+    result = sample_run.run(samples, scene, home=home, env=sample_run.environment_of([module]))
     lines = result["lines"]
     problems = []
     if result["status"] != 0:

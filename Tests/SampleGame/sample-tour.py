@@ -32,7 +32,8 @@ def main():
         return 2
     samples = sys.argv[1]
     scenes = sample_run.build_scenes()
-    env = None
+    modules = {scene: sample_run.checker(scene) for scene in scenes}
+    env = sample_run.environment_of(modules.values())
     if "thread" in sample_run.sanitizer_tree(samples):
         # The thread sanitizer's lock-order detector keeps at most 64 locks
         # held per thread and stops the process when a 65th is taken. The
@@ -41,7 +42,7 @@ def main():
         # its reports by the suppressions), so in one long run the main
         # thread's table fills. The tour alone runs without that detector:
         # races are still reported, and every other case keeps it.
-        env = {"TSAN_OPTIONS": (os.environ.get("TSAN_OPTIONS", "") + " detect_deadlocks=0").strip()}
+        env["TSAN_OPTIONS"] = (os.environ.get("TSAN_OPTIONS", "") + " detect_deadlocks=0").strip()
     result = sample_run.run(samples, "Tour", frames=MAIN_FRAMES, timeout=TOUR_TIMEOUT, env=env)
     lines = result["lines"]
     problems = []
@@ -55,7 +56,7 @@ def main():
         problems.append("scenes played: %s, not %s" % (played, expected))
     table = []
     for scene in scenes:
-        module = sample_run.checker(scene)
+        module = modules[scene]
         picture = sample_run.capture_of(lines, scene)
         if picture is None:
             problems.append("%s: no capture line" % scene)

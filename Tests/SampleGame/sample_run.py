@@ -71,6 +71,15 @@ def checker(scene):
     return module
 
 
+def environment_of(modules):
+    """The variables the runs of the scenes of the check modules add: each
+    checker's ENVIRONMENT (a dict), merged."""
+    merged = {}
+    for module in modules:
+        merged.update(getattr(module, "ENVIRONMENT", {}))
+    return merged
+
+
 def sanitizer_tree(samples):
     """The sanitizers the build tree of the sample folder samples was built
     with (its ORVEL_SANITIZE, e.g. "thread"); "" for a plain tree."""

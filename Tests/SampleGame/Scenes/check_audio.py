@@ -45,6 +45,13 @@ import sample_run
 # snapshot parameter the mixer does not expose.
 EXPECTED_REPORTS = ("Exposed name does not exist: Nope",)
 
+# The variables the scene's runs add (sample_run.run): the kit's
+# non-real-time output, which mixes one block each frame, so that the meter's
+# stretches hold the same blocks on every run whatever the machine's load,
+# and no frame waits for the mix (Scripts/Audio/AudioScene.cs). The sound
+# device's cases (CASES) play in real time.
+ENVIRONMENT = {"ORVEL_AUDIO_OUTPUT": "nrt"}
+
 SIZE = (1280, 960)
 
 LINES = [
