@@ -226,15 +226,18 @@ def check_colours(path, expectations, size=(1280, 960)):
 
 
 def read_picture(path):
-    """png_pixels.read_png of path, read once per check run."""
+    """png_pixels.read_png of path, read once per check run (the last few
+    pictures read are kept: checks compare a scene's pictures in turns)."""
     key = (path, os.path.getmtime(path))
     if key not in _PICTURES:
-        _PICTURES.clear()
+        while len(_PICTURES) >= _PICTURES_KEPT:
+            del _PICTURES[next(iter(_PICTURES))]
         _PICTURES[key] = png_pixels.read_png(path)
     return _PICTURES[key]
 
 
 _PICTURES = {}
+_PICTURES_KEPT = 4
 
 
 def patch_mean(rows, channels, left, top, size):
