@@ -253,12 +253,14 @@ def textured_problems(core, picture):
 
 def shapes(picture):
     """The pixels of the red spinner (red well above green and blue) and of
-    its yellow band (red and green bright, blue well below) in the spinner's
-    area (x 450 to 830, y 380 to 620 from the bottom)."""
+    its yellow band (red and green bright, blue well below, of a yellow hue:
+    the lit grass's brightest texels are bright in red and green too, but
+    green) in the spinner's area (x 450 to 830, y 380 to 620 from the bottom)."""
     _, height, _, _ = picture
     red, band = set(), set()
     found = pictures.kinds_by_row(picture, lambda rgb: "red" if rgb[0] > rgb[1] + 40 and rgb[0] > rgb[2] + 40 else
-                                  "yellow" if rgb[0] > 100 and rgb[1] > 100 and rgb[2] < 0.5 * min(rgb[0], rgb[1]) else None)
+                                  "yellow" if rgb[0] > 100 and rgb[1] > 100 and rgb[2] < 0.5 * min(rgb[0], rgb[1]) and
+                                  pictures.hue_near(rgb, 60, spread=15) else None)
     red.update(found.get("red", []))
     band.update((x, y) for x, y in found.get("yellow", []) if 450 <= x <= 830 and 380 <= height - 1 - y <= 620)
     return red, band
