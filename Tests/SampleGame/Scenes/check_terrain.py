@@ -15,9 +15,13 @@ the heights the terrain samples and the asset interpolates; after the slope
 point's samples are set to a quarter of the height, the ray and the sample
 there meet the new height; no warning of the terrain collider is logged. The
 probe's field "hill" is read from the level as stored, and no file is
-reported corrupted."""
+reported corrupted. The ground's anisotropic filtering under the quality
+settings' three modes (Scripts/Terrain/TerrainAnisotropy.cs): far flat ground
+shimmers less where it is filtered, the soil (level 4) in the game's mode and
+with filtering forced on, the grass (level 1) only when it is forced."""
 
 import math
+import os
 import re
 
 import sample_run
@@ -375,3 +379,86 @@ def check_log(lines):
 
 def check_picture(path):
     return check_picture_before_trees(path) + check_trees_picture(path)
+
+
+# The ground's anisotropic filtering (Scripts/Terrain/TerrainAnisotropy.cs):
+# the soil asks for level 4, the grass for none; the pictures "aniso-off"
+# (the quality settings' mode 0) and "aniso-forced" (mode 2) beside the
+# scene's own (mode 1, each texture's level).
+ANISOTROPY_LINES = [
+    "Terrain: anisotropic filtering 1, grass level 1 soil level 4 (stored 4)",
+    "Terrain: anisotropic filtering 0 for aniso-off",
+    "Terrain: anisotropic filtering 2 for aniso-forced",
+    "Terrain: anisotropic filtering 1 for the scene's picture",
+]
+# Patches of flat ground far along the view, away from the trees and the
+# straw (left, bottom, right, top; y from the bottom): grass on the left,
+# soil on the right.
+FAR_GRASS = (250, 400, 449, 519)
+FAR_SOIL = (1120, 400, 1279, 519)
+# How far the filtered ground's shimmer must fall below the unfiltered's
+# (about 0.41 for the grass forced to level 9, 0.72 for the soil at level 4 on
+# llvmpipe), and how close two pictures of one filtering keep it (they are
+# taken two frames apart).
+FILTERED_GRASS = 0.6
+FILTERED_SOIL = 0.85
+SAME_FILTERING = 0.1
+
+
+def shimmer(path, box):
+    """The mean difference of luminance (0.3 r + 0.6 g + 0.1 b) between each
+    pixel of box and its right neighbour: the texels' aliasing where the
+    ground is seen at a grazing angle, which anisotropic filtering smooths."""
+    width, height, channels, rows = sample_run.read_picture(path)
+    left, bottom, right, top = box
+    total = count = 0
+    for y in range(bottom, top + 1):
+        row = rows[height - 1 - y]
+        r, g, b = (row[left * channels + i:(right + 1) * channels:channels] for i in range(3))
+        luminance = [3 * u + 6 * v + w for u, v, w in zip(r, g, b)]
+        total += sum(abs(p - q) for p, q in zip(luminance, luminance[1:]))
+        count += len(luminance) - 1
+    return total / (10.0 * count) if count else 0.0
+
+
+def check_anisotropy_log(lines):
+    return sample_run.expect_lines(lines, ANISOTROPY_LINES)
+
+
+def check_anisotropy_pictures(path):
+    """Mode 0 leaves the soil shimmering as the grass does, mode 1 filters the
+    soil alone (the grass shimmers as in mode 0), mode 2 both (the soil at
+    least as smoothly as mode 1)."""
+    shots = {"off": sample_run.extra_picture(path, "aniso-off"), "game": path,
+             "forced": sample_run.extra_picture(path, "aniso-forced")}
+    missing = ["no picture %s" % shot for shot in shots.values() if not shot or not os.path.isfile(shot)]
+    if missing:
+        return missing
+    grass = {mode: shimmer(shot, FAR_GRASS) for mode, shot in shots.items()}
+    soil = {mode: shimmer(shot, FAR_SOIL) for mode, shot in shots.items()}
+    problems = []
+    if not grass["forced"] < FILTERED_GRASS * min(grass["off"], grass["game"]):
+        problems.append("the far grass shimmers %.3f with filtering forced on, not below %.2f of %.3f off and %.3f "
+                        "in the game's mode" % (grass["forced"], FILTERED_GRASS, grass["off"], grass["game"]))
+    if abs(grass["game"] - grass["off"]) > SAME_FILTERING * grass["off"]:
+        problems.append("the far grass (level 1) shimmers %.3f in the game's mode and %.3f off, not alike" %
+                        (grass["game"], grass["off"]))
+    if not soil["game"] < FILTERED_SOIL * soil["off"]:
+        problems.append("the far soil (level 4) shimmers %.3f in the game's mode, not below %.2f of %.3f off" %
+                        (soil["game"], FILTERED_SOIL, soil["off"]))
+    if soil["forced"] > (1.0 + SAME_FILTERING) * soil["game"]:
+        problems.append("the far soil shimmers %.3f with filtering forced on, more than %.3f in the game's mode" %
+                        (soil["forced"], soil["game"]))
+    return problems
+
+
+check_log_before_anisotropy = check_log
+check_picture_before_anisotropy = check_picture
+
+
+def check_log(lines):
+    return check_log_before_anisotropy(lines) + check_anisotropy_log(lines)
+
+
+def check_picture(path):
+    return check_picture_before_anisotropy(path) + check_anisotropy_pictures(path)
