@@ -3,7 +3,8 @@ reads what it leaves: the log's lines and the pictures the driver captured.
 
 The scenes of the build after "Main" are the rows of Scenes/SceneTable.inc;
 each has a checker Scenes/check_<name>.py (the name in lower case) with
-check_log(lines) and check_picture(path), each returning a list of problems.
+check_log(lines) and check_picture(path), each returning a list of problems,
+and where the scene's runs need them ENVIRONMENT, the variables they add.
 """
 
 import atexit
