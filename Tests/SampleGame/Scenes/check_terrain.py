@@ -369,17 +369,6 @@ def check_trees_picture(path):
     return problems
 
 
-check_log_before_trees = check_log
-check_picture_before_trees = check_picture
-
-
-def check_log(lines):
-    return check_log_before_trees(lines) + check_trees_log(lines)
-
-
-def check_picture(path):
-    return check_picture_before_trees(path) + check_trees_picture(path)
-
 
 # The ground's anisotropic filtering (Scripts/Terrain/TerrainAnisotropy.cs):
 # the soil asks for level 4, the grass for none; the pictures "aniso-off"
@@ -452,13 +441,14 @@ def check_anisotropy_pictures(path):
     return problems
 
 
-check_log_before_anisotropy = check_log
-check_picture_before_anisotropy = check_picture
+# The hill's own checks above, then its trees' and its ground's filtering.
+check_hill_log = check_log
+check_hill_picture = check_picture
 
 
 def check_log(lines):
-    return check_log_before_anisotropy(lines) + check_anisotropy_log(lines)
+    return check_hill_log(lines) + check_trees_log(lines) + check_anisotropy_log(lines)
 
 
 def check_picture(path):
-    return check_picture_before_anisotropy(path) + check_anisotropy_pictures(path)
+    return check_hill_picture(path) + check_trees_picture(path) + check_anisotropy_pictures(path)
