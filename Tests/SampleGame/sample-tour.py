@@ -15,13 +15,11 @@ import sample_run
 
 # The first scene runs this many frames in the tour test (its reports come every 60).
 MAIN_FRAMES = 60
-# The tour loads and plays every scene in one run: a minute and a half on a
-# quiet machine and more than twice that on a loaded one, far beyond what one
-# scene's run may take. It stays below the test's own limit, so that a hung
-# tour still reports its log. The sanitizer trees' players run several times
-# slower (the thread tree's tour takes some 500 s of processor time): there
-# the limit stretches by ORVEL_RUN_TIME_SCALE, up to just below the test's
-# own limit.
+# The tour loads and plays every scene in one run: about half a minute with
+# its checks on two busy processors, beyond what one scene's run may take. It
+# stays below the test's own limit, so that a hung tour still reports its log.
+# The sanitizer trees' players run several times slower: there the limit
+# stretches by ORVEL_RUN_TIME_SCALE, up to just below the test's own limit.
 TEST_TIMEOUT = 1800
 TOUR_TIMEOUT = min(540 * float(os.environ.get("ORVEL_RUN_TIME_SCALE", "1")), TEST_TIMEOUT - 120)
 
