@@ -581,6 +581,78 @@ void BM_RawUdpFragmentsAndThreeCopies(benchmark::State& state)
 }
 BENCHMARK(BM_RawUdpFragmentsAndThreeCopies)->Arg(1000)->Arg(1464)->Unit(benchmark::kMicrosecond);
 
+/// The fair reference of the fragmented message: BM_RawUdpFragmentsAndThreeCopies with the datagrams
+/// the transport also sends for it (counted with strace; the anchor leaves them out): a 12-byte
+/// acknowledgement back after every fourth fragment (an AckDelay of 33 ms at 11 ms a cycle), read by
+/// the sender, and a 27-byte ping, either way in turn, per 12 fragments.
+void BM_RawUdpFragmentsAcksAndThreeCopies(benchmark::State& state)
+{
+    const size_t fragment = (size_t)state.range(0);
+    int family = AF_INET;
+    const int senderDescriptor = CreateUdpSocket("127.0.0.1", 0, &family);
+    const int receiverDescriptor = CreateUdpSocket("127.0.0.1", 0, &family);
+    sockaddr_in toReceiver = {}, toSender = {};
+    toReceiver.sin_family = toSender.sin_family = AF_INET;
+    toReceiver.sin_port = htons(GetSocketPort(receiverDescriptor));
+    toSender.sin_port = htons(GetSocketPort(senderDescriptor));
+    toReceiver.sin_addr.s_addr = toSender.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    UdpSocket sender(senderDescriptor);
+    UdpSocket receiver(receiverDescriptor);
+    sender.SetFamily(AF_INET);
+    receiver.SetFamily(AF_INET);
+    std::vector<uint8_t> message(kLongMessageSize, 5), sendCopy(kLongMessageSize), out(kLongMessageSize);
+    std::vector<uint8_t> datagram(20 + fragment), into(2048);
+    uint8_t control[kPackedPingSize] = {};
+    sockaddr_storage from;
+    socklen_t fromLength = sizeof(from);
+    // Waits for one datagram at the socket; its length, or 0 when none came.
+    auto receive = [&](UdpSocket& socket) {
+        for (int spins = 0; spins < 1000000; ++spins)
+        {
+            fromLength = sizeof(from);
+            const int got = socket.Recv(into.data(), into.size(), reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (got > 0)
+                return got;
+        }
+        return 0;
+    };
+    for (auto _ : state)
+    {
+        std::memcpy(sendCopy.data(), message.data(), kLongMessageSize);
+        uint32_t fragments = 0;
+        for (size_t at = 0; at < kLongMessageSize; at += fragment)
+        {
+            const size_t length = std::min(fragment, kLongMessageSize - at);
+            std::memcpy(datagram.data() + 20, sendCopy.data() + at, length);
+            sender.Send(datagram.data(), 20 + length, reinterpret_cast<const sockaddr*>(&toReceiver),
+                        sizeof(toReceiver));
+            if (receive(receiver) != (int)(20 + length))
+            {
+                state.SkipWithError("a datagram was lost");
+                return;
+            }
+            std::memcpy(out.data() + at, into.data() + 20, length);
+            ++fragments;
+            if (fragments % kPackedDatagramsPerAck == 0)
+            {
+                receiver.Send(control, kPackedAckSize, reinterpret_cast<const sockaddr*>(&toSender), sizeof(toSender));
+                receive(sender);
+            }
+            if (fragments % kPackedDatagramsPerPing == 0)
+            {
+                const bool back = fragments % (2 * kPackedDatagramsPerPing) == 0;
+                (back ? receiver : sender)
+                    .Send(control, kPackedPingSize,
+                          reinterpret_cast<const sockaddr*>(back ? &toSender : &toReceiver), sizeof(toSender));
+                receive(back ? sender : receiver);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kLongMessageSize);
+}
+BENCHMARK(BM_RawUdpFragmentsAcksAndThreeCopies)->Arg(1000)->Arg(1464)->Unit(benchmark::kMicrosecond);
+
 void BM_MemcpyLongMessage(benchmark::State& state)
 {
     std::vector<uint8_t> source(kLongMessageSize, 5);
