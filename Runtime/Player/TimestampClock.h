@@ -37,7 +37,7 @@ public:
     /// Now for a clock whose counter reader is the processor's time-stamp
     /// counter (the process's): the same answers, the counter read in line
     /// instead of through the reader.
-    uint64_t NowWithTheProcessorCounter()
+    __attribute__((always_inline)) uint64_t NowWithTheProcessorCounter()
     {
         if (m_State.load(std::memory_order_acquire) == kCounter)
             return FromCounter(__rdtsc());
@@ -60,7 +60,7 @@ private:
         kMonotonic,   // the monotonic clock answers for good
     };
 
-    uint64_t FromCounter(uint64_t ticks)
+    __attribute__((always_inline)) uint64_t FromCounter(uint64_t ticks)
     {
         uint64_t nanoseconds = m_BaseNanoseconds;
         if (ticks > m_BaseTicks)
