@@ -69,7 +69,7 @@ public:
     /// Next across an untimed hook: with the hook absent nothing runs
     /// between the two sections, and one clock read ends one and starts the
     /// other; with it present the hook's time goes to neither.
-    void NextAround(void (*hook)(), uint64_t& field)
+    __attribute__((always_inline)) void NextAround(void (*hook)(), uint64_t& field)
     {
         if (hook == nullptr)
         {
