@@ -7,8 +7,6 @@
 // major with a world matrix being the father's world matrix times the local one.
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -231,43 +229,9 @@ void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotatio
                                       : (kChangedRotation | kChangedPosition));
 }
 
-namespace
-{
-// The last Euler-angle write's rotation on this thread, by the angles' bits
-// and the order. The conversion (a sine and cosine, a square root and a
-// division, one chain) is most of a write, and objects turned together (a
-// row of pickups, a crowd facing one way, a field of spinners) write the same
-// angles one after another: the rotation is a function of those bits alone,
-// so the kept one is the one the conversion would give again.
-struct EulerWriteMemo
-{
-    uint32_t degrees[3];
-    int order;
-    bool valid;
-    Quaternionf rotation;
-};
-thread_local EulerWriteMemo t_LastEulerWrite = {};
-
-inline Quaternionf LocalRotationOfEulerDegrees(const Vector3f& degrees, math::RotationOrder order)
-{
-    uint32_t bits[3];
-    std::memcpy(bits, &degrees, sizeof(bits));
-    EulerWriteMemo& memo = t_LastEulerWrite;
-    if (memo.valid && bits[0] == memo.degrees[0] && bits[1] == memo.degrees[1] && bits[2] == memo.degrees[2] &&
-        (int)order == memo.order)
-        return memo.rotation;
-    const Quaternionf rotation = EulerToQuaternionNormalizedSafe(degrees * kDegreesToRadians, order);
-    std::memcpy(memo.degrees, bits, sizeof(bits));
-    memo.order = (int)order;
-    memo.valid = true;
-    memo.rotation = rotation;
-    return rotation;
-}
-} // namespace
-
 void Transform::SetLocalEulerAngles(const Vector3f& degrees, math::RotationOrder order)
 {
-    StoreLocalRotation(LocalRotationOfEulerDegrees(degrees, order));
+    StoreLocalRotation(EulerToQuaternionNormalizedSafe(degrees * kDegreesToRadians, order));
 }
 
 Vector3f Transform::GetLocalEulerAngles(math::RotationOrder order) const
