@@ -11,7 +11,7 @@ set -u
 player="$1"
 tool="$2"
 [ -x /usr/bin/Xvfb ] || { echo "no Xvfb"; exit 77; }
-scratch=$(mktemp -d /tmp/orvel-windowed-XXXXXX)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvel-windowed-XXXXXX")
 xvfb_pid=""
 big_xvfb_pid=""
 player_pid=""
