@@ -429,6 +429,7 @@ def device(samples, play_once):
             problems.append("exit status %s" % result["status"])
         problems += sample_run.expect_lines(lines, ["Sample done: played 1 scene"])
         problems += check_log(lines, on_device=True)
+        problems += sample_run.unexpected_reports(lines, "Audio", EXPECTED_REPORTS)
         if any(LOST_LINE in line for line in lines):
             problems.append("the device was lost: " + next(line for line in lines if LOST_LINE in line))
         if any(line.startswith("ALSA lib") for line in lines):
@@ -478,6 +479,7 @@ def device_lost(samples, play_once):
         if result["status"] != 0:
             problems.append("exit status %s" % result["status"])
         problems += sample_run.expect_lines(lines, ["Sample done: played 1 scene"] + LINES)
+        problems += sample_run.unexpected_reports(lines, "Audio", EXPECTED_REPORTS)
         lost = [line for line in lines if LOST_LINE in line]
         if len(lost) != 1:
             problems.append("%d lines tell of the lost device, not one" % len(lost))
