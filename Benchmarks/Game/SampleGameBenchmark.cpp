@@ -269,12 +269,12 @@ struct PairRatios
         frame.push_back(ours.frameSeconds / baseline.frameSeconds);
         launch.push_back(ours.launchSeconds / baseline.launchSeconds);
         exitTime.push_back(ours.exitSeconds / baseline.exitSeconds);
-        // A baseline whose driver does not log the quit gives the exit whole.
-        if (ours.exitFromQuitSeconds >= 0.0 && baseline.exitFromQuitSeconds >= 0.0)
-        {
-            capture.push_back(ours.captureSeconds / baseline.captureSeconds);
+        // A baseline whose driver does not log the quit gives the exit whole;
+        // two lines that came in one read have no time between them.
+        if (ours.exitFromQuitSeconds >= 0.0 && baseline.exitFromQuitSeconds > 0.0)
             quit.push_back(ours.exitFromQuitSeconds / baseline.exitFromQuitSeconds);
-        }
+        if (ours.captureSeconds >= 0.0 && baseline.captureSeconds > 0.0)
+            capture.push_back(ours.captureSeconds / baseline.captureSeconds);
         memory.push_back(ours.peakMiB / baseline.peakMiB);
     }
 };
