@@ -1,7 +1,7 @@
 // The bindings half of the runtime-started tests' support: the engine's
 // internal calls, installed before the environment starts the runtime.
 
-#include "Runtime/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 
 void InstallManagedTestInternalCalls()

@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/AIScriptingClasses.h"
+#include "Runtime/ScriptingBindings/AI/AIScriptingClasses.h"
 
 #include <cstring>
 

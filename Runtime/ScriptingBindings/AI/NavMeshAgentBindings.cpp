@@ -3,9 +3,9 @@
 
 #include "Runtime/AI/NavMeshAgent.h"
 #include "Runtime/AI/NavMeshPath.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/NavMeshPathObject.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/AI/NavMeshPathObject.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 namespace
@@ -150,8 +150,8 @@ void NavMeshAgent_Set_Custom_PropWalkableMask(MonoObject* self, int value) { Nav
 }
 
 #define ORVEL_ICALL_GROUP NavMeshAgent
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/NavMeshAgentBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AI/NavMeshAgentBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportNavMeshAgentBindings()
 {

@@ -10,9 +10,9 @@
 #include "Runtime/AI/NavMeshAreas.h"
 #include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/AI/NavMeshPath.h"
-#include "Runtime/ScriptingBindings/AIScriptingClasses.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/NavMeshPathObject.h"
+#include "Runtime/ScriptingBindings/AI/AIScriptingClasses.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/AI/NavMeshPathObject.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ICallString.h"
@@ -165,6 +165,6 @@ int NavMesh_CUSTOM_GetPathfindingIterationsPerFrame()
 
 void ExportNavMeshBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/NavMeshBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AI/NavMeshBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

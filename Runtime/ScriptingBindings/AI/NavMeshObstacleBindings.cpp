@@ -2,8 +2,8 @@
 // the obstacle; the size scripts see is twice the stored extents.
 
 #include "Runtime/AI/NavMeshObstacle.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 
 namespace
 {
@@ -45,8 +45,8 @@ void NavMeshObstacle_CUSTOM_FitExtents(MonoObject* self) { ObstacleOf(self).FitE
 }
 
 #define ORVEL_ICALL_GROUP NavMeshObstacle
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/NavMeshObstacleBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AI/NavMeshObstacleBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportNavMeshObstacleBindings()
 {

@@ -9,8 +9,8 @@
 #include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/AI/NavMeshPath.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/NavMeshPathObject.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/AI/NavMeshPathObject.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
@@ -82,6 +82,6 @@ int NavMeshPath_Get_Custom_PropStatus(MonoObject* self)
 
 void ExportNavMeshPathBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/NavMeshPathBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AI/NavMeshPathBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -3,8 +3,8 @@
 // (when it updates itself), the one it already has does not.
 
 #include "Runtime/AI/OffMeshLink.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -70,8 +70,8 @@ void OffMeshLink_Set_Custom_PropEndTransform(MonoObject* self, MonoObject* value
 }
 
 #define ORVEL_ICALL_GROUP OffMeshLink
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/OffMeshLinkBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AI/OffMeshLinkBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportOffMeshLinkBindings()
 {

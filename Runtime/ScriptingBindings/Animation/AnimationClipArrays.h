@@ -7,7 +7,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 

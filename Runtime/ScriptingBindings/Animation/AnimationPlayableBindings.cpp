@@ -19,8 +19,8 @@
 #include "Runtime/Animation/AnimatorInfo.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
@@ -385,20 +385,20 @@ bool AnimatorControllerPlayable_CUSTOM_IsParameterControlledByCurveID(MonoObject
 }
 
 #define ORVEL_ICALL_GROUP AnimationPlayable
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AnimationPlayableBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AnimationPlayableBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 #define ORVEL_ICALL_GROUP AnimationMixerPlayable
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AnimationMixerPlayableBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AnimationMixerPlayableBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 #define ORVEL_ICALL_GROUP AnimationClipPlayable
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AnimationClipPlayableBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AnimationClipPlayableBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 #define ORVEL_ICALL_GROUP AnimatorControllerPlayable
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AnimatorControllerPlayableBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AnimatorControllerPlayableBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kAnimatorControllerPlayable_IcallCount == 40, "the controller playable registers 40 calls");
 
 void ExportAnimationPlayableBindings()

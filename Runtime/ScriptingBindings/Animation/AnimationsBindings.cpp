@@ -21,9 +21,9 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptManager.h"
-#include "Runtime/ScriptingBindings/AnimationClipArrays.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Animation/AnimationClipArrays.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
@@ -342,8 +342,8 @@ MonoArray* AnimatorOverrideController_CUSTOM_GetOverrideClips(MonoObject* self)
 }
 
 #define ORVEL_ICALL_GROUP Animations
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AnimationsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AnimationsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kAnimations_IcallCount == 79, "clips, components and states register 79 calls");
 
 void ExportAnimationsBindings()
@@ -353,6 +353,6 @@ void ExportAnimationsBindings()
 
 void ExportAnimatorOverrideControllerBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AnimatorOverrideControllerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AnimatorOverrideControllerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -20,9 +20,9 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/AnimatorBindings.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Animation/AnimatorBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
@@ -896,8 +896,8 @@ MonoArray* AnimatorBehaviourArray(const int* instanceIDs, int count, MonoClass* 
 }
 
 #define ORVEL_ICALL_GROUP Animator
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AnimatorBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AnimatorBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 static_assert(kAnimator_IcallCount == 134, "the Animator registers 134 internal calls");
 

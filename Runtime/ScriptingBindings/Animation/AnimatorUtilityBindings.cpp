@@ -5,9 +5,9 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Animation/TransformHierarchyOptimization.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/StringScriptingToVector.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/StringScriptingToVector.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -35,8 +35,8 @@ void AnimatorUtility_CUSTOM_DeoptimizeTransformHierarchy(MonoObject* go)
 }
 
 #define ORVEL_ICALL_GROUP AnimatorUtility
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AnimatorUtilityBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AnimatorUtilityBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportAnimatorUtilityBindings()
 {

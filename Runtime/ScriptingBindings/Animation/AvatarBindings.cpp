@@ -9,7 +9,7 @@
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
@@ -150,8 +150,8 @@ int HumanTrait_CUSTOM_GetParentBone(int bone)
 }
 
 #define ORVEL_ICALL_GROUP Avatar
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AvatarBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AvatarBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 // The two parallel tables, registered in order by a loop over their count.
 void ExportAvatarBindings()

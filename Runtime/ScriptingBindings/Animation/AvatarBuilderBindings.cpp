@@ -8,8 +8,8 @@
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/HumanDescription.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/GameObject.h"
@@ -67,8 +67,8 @@ MonoObject* AvatarBuilder_CUSTOM_BuildGenericAvatar(MonoObject* go, MonoString* 
 }
 
 #define ORVEL_ICALL_GROUP AvatarBuilder
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AvatarBuilderBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/AvatarBuilderBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportAvatarBuilderBindings()
 {

@@ -11,8 +11,8 @@
 #include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Director/Playable.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
@@ -167,14 +167,14 @@ bool Motion_Get_Custom_PropIsAnimatorMotion(MonoObject*) { return false; }
 }
 
 #define ORVEL_ICALL_GROUP Playable
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/PlayableBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/PlayableBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kPlayable_IcallCount == 21, "the playable registers 21 calls");
 
 void ExportDirectorPlayerBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/DirectorPlayerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/DirectorPlayerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportPlayableBindings()
@@ -184,6 +184,6 @@ void ExportPlayableBindings()
 
 void ExportMotionBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/MotionBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/MotionBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -8,8 +8,8 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanPoseHandler.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/Transform.h"
@@ -70,8 +70,8 @@ bool HumanPoseHandler_CUSTOM_INTERNAL_CALL_Internal_SetHumanPose(MonoObject* sel
 }
 
 #define ORVEL_ICALL_GROUP HumanPoseHandler
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/HumanPoseHandlerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/HumanPoseHandlerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportHumanPoseHandlerBindings()
 {

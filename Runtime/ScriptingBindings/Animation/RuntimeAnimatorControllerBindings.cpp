@@ -4,9 +4,9 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
-#include "Runtime/ScriptingBindings/AnimationClipArrays.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Animation/AnimationClipArrays.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 
@@ -19,8 +19,8 @@ MonoArray* RuntimeAnimatorController_Get_Custom_PropAnimationClips(MonoObject* s
 }
 
 #define ORVEL_ICALL_GROUP RuntimeAnimatorController
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RuntimeAnimatorControllerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/RuntimeAnimatorControllerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportRuntimeAnimatorControllerBindings()
 {

@@ -14,7 +14,7 @@
 #include <mono/metadata/object.h>
 
 #include "Platform/FMOD/FMOD.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 #include "Runtime/Audio/AudioChorusFilter.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDistortionFilter.h"
@@ -31,7 +31,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -687,7 +687,7 @@ void Microphone_CUSTOM_GetDeviceCaps(ICallString deviceName, int* minFreq, int* 
 
 #define ORVEL_ICALL_GROUP Audio
 #define ORVEL_ICALL_TABLE "Runtime/Audio/AudioBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportAudioBindings()
 {

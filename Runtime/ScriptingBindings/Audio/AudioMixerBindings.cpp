@@ -10,7 +10,7 @@
 #include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Audio/AudioMixerSnapshot.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ICallString.h"
@@ -144,7 +144,7 @@ MonoObject* AudioMixerGroup_Get_Custom_PropAudioMixer(MonoObject* self)
 
 #define ORVEL_ICALL_GROUP AudioMixer
 #define ORVEL_ICALL_TABLE "Runtime/Audio/AudioMixerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportAudioMixerBindings()
 {
@@ -154,7 +154,7 @@ void ExportAudioMixerBindings()
 void ExportAudioMixerGroupBindings()
 {
 #define ORVEL_ICALL_TABLE "Runtime/Audio/AudioMixerGroupBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 static_assert(kAudioMixer_IcallCount == 8, "the mixer's internal calls");

@@ -1,6 +1,6 @@
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioMixerSnapshot.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
@@ -30,6 +30,6 @@ void AudioMixerSnapshot_CUSTOM_TransitionTo(MonoObject* self, float timeToReach)
 
 void ExportAudioMixerSnapshotBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AudioMixerSnapshotBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Audio/AudioMixerSnapshotBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -13,8 +13,8 @@
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -293,8 +293,8 @@ intptr_t OrvelEventQueueSystem_CUSTOM_GetGlobalEventQueue()
 }
 
 #define ORVEL_ICALL_GROUP Utils
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/UtilsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Audio/UtilsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportUtilsBindings()
 {

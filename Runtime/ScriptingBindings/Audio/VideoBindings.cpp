@@ -12,8 +12,8 @@
 #include "Runtime/Audio/AudioScriptingClasses.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -270,7 +270,7 @@ bool WebCamTexture_Get_Custom_PropDidUpdateThisFrame(MonoObject* self)
 
 #define ORVEL_ICALL_GROUP MovieTexture
 #define ORVEL_ICALL_TABLE "Runtime/Video/MovieTextureBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportMovieTextureBindings()
 {
@@ -281,7 +281,7 @@ static_assert(kMovieTexture_IcallCount == 9, "the movie texture's internal calls
 
 #define ORVEL_ICALL_GROUP WebCamTexture
 #define ORVEL_ICALL_TABLE "Runtime/Video/WebCamTextureBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportOrvelEngineWebCamTextureBindings()
 {

@@ -1,5 +1,5 @@
-#include "Runtime/ScriptingBindings/CameraBindings.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Camera/CameraBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 
 #include <cstdint>
 #include <string>
@@ -11,8 +11,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/MonoTypes/ICallString.h"
-#include "Runtime/ScriptingBindings/CommandBufferBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/CommandBufferBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -484,8 +484,8 @@ void SetCameraStandaloneRenderForTests(CameraStandaloneRenderFunction function)
 }
 
 #define ORVEL_ICALL_GROUP OrvelEngineCamera
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CameraBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Camera/CameraBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kOrvelEngineCamera_IcallCount == 110, "110 internal calls");
 
 void ExportOrvelEngineCameraBindings()

@@ -8,7 +8,7 @@
 
 #include "Runtime/Cloud/Service/CloudServiceHandler.h"
 #include "Runtime/Cloud/Service/CloudWebServicesManager.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
@@ -142,6 +142,6 @@ MonoString* CloudService_Get_Custom_PropServiceFolderName(MonoObject* self)
 
 void ExportCloudServiceHandlerBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CloudServiceHandlerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Cloud/CloudServiceHandlerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -9,7 +9,7 @@
 #include "Runtime/Cloud/Settings/OrvelAdsSettings.h"
 #include "Runtime/Cloud/Settings/OrvelAnalyticsManager.h"
 #include "Runtime/Cloud/Settings/OrvelConnectSettings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
@@ -219,30 +219,30 @@ void OrvelPurchasingSettings_Set_Custom_PropTestMode(uint8_t value)
 
 void ExportOrvelAdsInternalBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/OrvelAdsInternalBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Cloud/OrvelAdsInternalBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportOrvelAdsBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/OrvelAdsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Cloud/OrvelAdsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportOrvelAnalyticsManagerBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/OrvelAnalyticsManagerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Cloud/OrvelAnalyticsManagerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportOrvelAnalyticsSettingsBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/OrvelAnalyticsSettingsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Cloud/OrvelAnalyticsSettingsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportOrvelPurchasingSettingsBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/OrvelPurchasingSettingsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Cloud/OrvelPurchasingSettingsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

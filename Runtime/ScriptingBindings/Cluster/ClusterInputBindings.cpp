@@ -7,7 +7,7 @@
 #include "Runtime/Cluster/ClusterInput.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ICallString.h"
@@ -103,6 +103,6 @@ bool ClusterInput_CUSTOM_CheckConnectionToServer(ICallString name)
 
 void ExportClusterInputBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ClusterInputBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Cluster/ClusterInputBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

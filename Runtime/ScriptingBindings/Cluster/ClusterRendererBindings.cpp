@@ -1,7 +1,7 @@
 // The script face of the cluster renderer: the node's role and index, through
 // the registered module interface; without one, a player outside any cluster.
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
@@ -35,6 +35,6 @@ void ClusterNetwork_Set_Custom_PropNodeIndex(int index)
 
 void ExportClusterRendererBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ClusterRendererBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Cluster/ClusterRendererBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -2,7 +2,7 @@
 // operation in its pointer field.
 
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 
@@ -57,6 +57,6 @@ void AsyncOperation_Set_Custom_PropAllowSceneActivation(MonoObject* self, bool a
 
 void ExportOrvelEngineAsyncOperationBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AsyncOperationBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/AsyncOperationBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

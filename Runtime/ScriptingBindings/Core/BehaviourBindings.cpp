@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Objects/Behaviour.h"
 
@@ -24,6 +24,6 @@ bool Behaviour_Get_Custom_PropIsActiveAndEnabled(MonoObject* self)
 
 void ExportOrvelEngineBehaviourBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/BehaviourBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/BehaviourBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -3,7 +3,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/MonoTypes/ICallString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -82,6 +82,6 @@ void Debug_CUSTOM_OpenConsoleFile()
 
 void ExportOrvelEngineDebugBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/DebugBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/DebugBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -4,7 +4,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Mono/ScriptInvoke.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 
 namespace
@@ -116,6 +116,6 @@ void DizoDadurized_Set_Custom_PropUseGUILayout(MonoObject* self, bool value)
 
 void ExportOrvelEngineDizoDadurizedBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/DizoDadurizedBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/DizoDadurizedBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 
@@ -7,7 +7,7 @@
 #define ORVEL_EXPORT_BINDINGS_Empty(Group) \
     void Export##Group##Bindings() {}
 #define ORVEL_EXPORT_BINDINGS(Group, State) ORVEL_EXPORT_BINDINGS_##State(Group)
-#include "Runtime/ScriptingBindings/ExportBindingsList.inc"
+#include "Runtime/ScriptingBindings/Core/ExportBindingsList.inc"
 #undef ORVEL_EXPORT_BINDINGS
 
 void RegisterInternalCallTable(const char* const* names, const void* const* functions, int count)

@@ -8,7 +8,7 @@
 // which also yields the engine assembly's extern declarations.
 
 #define ORVEL_EXPORT_BINDINGS(Group, State) void Export##Group##Bindings();
-#include "Runtime/ScriptingBindings/ExportBindingsList.inc"
+#include "Runtime/ScriptingBindings/Core/ExportBindingsList.inc"
 #undef ORVEL_EXPORT_BINDINGS
 
 /// Registers count entries of parallel name and function tables, in order.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Math/Gradient.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -155,6 +155,6 @@ void Gradient_CUSTOM_SetKeys(MonoObject* self, MonoArray* colorKeys, MonoArray* 
 // Registered one call at a time.
 void ExportGradientBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GradientBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/GradientBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -12,12 +12,12 @@ namespace
 {
 const char* const ORVEL_ICALL_JOIN3(s_, ORVEL_ICALL_GROUP, _IcallNames)[] = {
 #define ORVEL_ICALL_ENTRY(name, function) name,
-#include "Runtime/ScriptingBindings/InternalCallEntries.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallEntries.h"
     nullptr};
 
 const void* const ORVEL_ICALL_JOIN3(s_, ORVEL_ICALL_GROUP, _IcallFuncs)[] = {
 #define ORVEL_ICALL_ENTRY(name, function) ORVEL_ICALL(function),
-#include "Runtime/ScriptingBindings/InternalCallEntries.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallEntries.h"
     nullptr};
 
 constexpr int ORVEL_ICALL_JOIN3(k, ORVEL_ICALL_GROUP, _IcallCount) =

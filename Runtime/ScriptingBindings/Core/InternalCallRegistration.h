@@ -4,5 +4,5 @@
 // order, then undefines ORVEL_ICALL_TABLE.
 
 #define ORVEL_ICALL_ENTRY(name, function) scripting_add_internal_call(name, ORVEL_ICALL(function));
-#include "Runtime/ScriptingBindings/InternalCallEntries.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallEntries.h"
 #undef ORVEL_ICALL_TABLE

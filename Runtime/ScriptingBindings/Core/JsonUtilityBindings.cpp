@@ -7,7 +7,7 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
 
@@ -90,6 +90,6 @@ void JsonUtility_CUSTOM_FromJsonOverwrite(MonoString* jsonString, MonoObject* ob
 
 void ExportJsonUtilityBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/JsonUtilityBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/JsonUtilityBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

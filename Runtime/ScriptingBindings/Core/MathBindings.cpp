@@ -15,7 +15,7 @@
 #include "Runtime/Math/PerlinNoise.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/VectorOps.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
@@ -440,8 +440,8 @@ void AnimationCurve_CUSTOM_Init(MonoObject* self, MonoArray* keys)
 }
 
 #define ORVEL_ICALL_GROUP Math
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/MathBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/MathBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kMath_IcallCount == 53, "53 internal calls");
 
 void ExportMathBindings()

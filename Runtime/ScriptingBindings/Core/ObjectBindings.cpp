@@ -1,14 +1,14 @@
 #include "Runtime/MonoTypes/ICallString.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ScriptPrimitiveHook.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/OrvelScene.h"
@@ -201,9 +201,11 @@ GameObject& Self(MonoObject* self)
     return ReadOnlyScriptingObjectOfType<GameObject>(self).GetReference();
 }
 
+ScriptCreatePrimitiveFunc sCreatePrimitive = nullptr;
+
 MonoObject* GameObject_CUSTOM_CreatePrimitive(int type)
 {
-    return Wrap(CreatePrimitive(type));
+    return sCreatePrimitive != nullptr ? Wrap(sCreatePrimitive(type)) : nullptr;
 }
 
 MonoObject* GameObject_CUSTOM_GetComponent(MonoObject* self, MonoObject* type)
@@ -406,24 +408,29 @@ void GameObject_CUSTOM_INTERNAL_get_scene(MonoObject* self, int* value)
 }
 
 #define ORVEL_ICALL_GROUP OrvelEngineGameObject
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GameObjectBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/GameObjectBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kOrvelEngineGameObject_IcallCount == 32, "32 internal calls");
 
 void ExportOrvelEngineObjectBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ObjectBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/ObjectBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportOrvelEngineComponentBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ComponentBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/ComponentBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportOrvelEngineGameObjectBindings()
 {
     RegisterInternalCallTable(s_OrvelEngineGameObject_IcallNames, s_OrvelEngineGameObject_IcallFuncs,
                               kOrvelEngineGameObject_IcallCount);
+}
+
+void SetScriptCreatePrimitiveHook(ScriptCreatePrimitiveFunc function)
+{
+    sCreatePrimitive = function;
 }

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/PlatformStubBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/PlatformStubBindings.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Settings/PlayerPrefs.h"
 
@@ -59,6 +59,6 @@ void PlayerPrefs_CUSTOM_Save()
 
 void ExportPlayerPrefsBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/PlayerPrefsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/PlayerPrefsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

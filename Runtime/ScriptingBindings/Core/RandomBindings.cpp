@@ -3,9 +3,9 @@
 
 #include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Runtime/ScriptingBindings/ScriptingRandom.h"
+#include "Runtime/ScriptingBindings/Core/ScriptingRandom.h"
 
 namespace ScriptingRandom
 {
@@ -166,6 +166,6 @@ void Random_CUSTOM_INTERNAL_get_rotationUniform(Quaternionf* value)
 
 void ExportOrvelEngineRandomBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RandomBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/RandomBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -43,6 +43,6 @@ void RectTransform_Set_Custom_PropDrivenProperties(MonoObject* self, int mask) {
 
 void ExportRectTransformBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RectTransformBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/RectTransformBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Runtime/Core/Utilities/PathNameUtility.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/ResourcesLookup.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ResourcesLookup.h"
 #include "Runtime/Mono/ScriptingBuiltinResource.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/MonoTypes/ICallString.h"
@@ -113,18 +113,18 @@ void RuntimeUndo_CUSTOM_RecordObjects(MonoArray*, MonoString*)
 
 void ExportResourcesBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ResourcesBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/ResourcesBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportTextAssetBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/TextAssetBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/TextAssetBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportRuntimeUndoBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RuntimeUndoBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/RuntimeUndoBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/ResourcesLookup.h"
+#include "Runtime/ScriptingBindings/Core/ResourcesLookup.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,7 +10,6 @@
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/ResourceManager.h"
-#include "Runtime/Procedural/SubstanceSystem.h"
 
 namespace
 {
@@ -80,14 +79,20 @@ MonoClass* ClassOfSystemType(MonoObject* systemTypeInstance)
     return klass;
 }
 
-/// Loaded procedural materials finish generating their textures before a
-/// script sees them: runs the procedural system until it is idle.
-void WaitForProceduralTextures()
+void (*sLoadWait)() = nullptr;
+
+/// Whatever a loaded object still makes (procedural textures) is finished
+/// before a script sees it.
+void WaitForLoadedResources()
 {
-    SubstanceSystem* substance = GetSubstanceSystemPtr();
-    if (substance != nullptr)
-        substance->WaitFinished(static_cast<LoadProgress*>(nullptr));
+    if (sLoadWait != nullptr)
+        sLoadWait();
 }
+}
+
+void SetResourceLoadWaitHook(void (*wait)())
+{
+    sLoadWait = wait;
 }
 
 std::string NormalizedResourcePath(std::string path)
@@ -109,7 +114,7 @@ MonoObject* LoadResourceForScripting(std::string path, MonoObject* systemTypeIns
     MonoObject* accepted = nullptr;
     for (ResourceManager::iterator it = range.first; it != range.second && accepted == nullptr; ++it)
         accepted = AcceptedResourceWrapper(it->second, requested, systemTypeInstance, *resources);
-    WaitForProceduralTextures();
+    WaitForLoadedResources();
     return accepted;
 }
 
@@ -130,5 +135,5 @@ void LoadAllResourcesForScripting(const std::string& path, MonoObject* systemTyp
         if (accepted != 0)
             found.push_back(accepted);
     }
-    WaitForProceduralTextures();
+    WaitForLoadedResources();
 }

@@ -19,6 +19,12 @@ std::string NormalizedResourcePath(std::string path);
 /// Null when none answers or there is no resource table.
 MonoObject* LoadResourceForScripting(std::string path, MonoObject* systemTypeInstance);
 
+/// Installs what a load waits for before a script sees what it loaded: the
+/// procedural materials' texture generation, above the core calls, which the
+/// procedural calls install before the runtime starts
+/// (InstallProceduralBindingHooks). Null: nothing to wait for.
+void SetResourceLoadWaitHook(void (*wait)());
+
 /// Appends, in path order, the instance ID of every object at or below the
 /// folder path (the empty path: every resource) that answers the type; an
 /// object stored under two such paths is appended twice.

@@ -3,7 +3,7 @@
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -218,12 +218,12 @@ void Scene_CUSTOM_GetRootGameObjectsInternal(int handle, MonoObject* resultRootL
 
 void ExportSceneManagerBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/SceneManagerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/SceneManagerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportSceneBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/SceneBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/SceneBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

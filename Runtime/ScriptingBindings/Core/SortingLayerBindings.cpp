@@ -8,7 +8,7 @@
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ICallString.h"
@@ -92,18 +92,18 @@ bool ColorUtility_CUSTOM_DoTryParseHtmlColor(MonoString* htmlString, ColorRGBA32
 
 void ExportSortingLayerBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/SortingLayerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/SortingLayerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportSphericalHarmonicsL2Bindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/SphericalHarmonicsL2Bindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/SphericalHarmonicsL2Bindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportColorUtilityBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ColorUtilityBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/ColorUtilityBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/StringScriptingToVector.h"
+#include "Runtime/ScriptingBindings/Core/StringScriptingToVector.h"
 
 #include <string>
 

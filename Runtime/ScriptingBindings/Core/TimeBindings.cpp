@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Settings/TimeManager.h"
 
@@ -97,6 +97,6 @@ void Time_Set_Custom_PropCaptureFramerate(int value)
 
 void ExportOrvelEngineTimeBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/TimeBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/TimeBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -1,9 +1,9 @@
 #include "Runtime/Math/Matrix3x3.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/MonoTypes/ICallString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
@@ -251,8 +251,8 @@ void Transform_Set_Custom_PropHasChanged(MonoObject* self, bool value)
 }
 
 #define ORVEL_ICALL_GROUP OrvelEngineTransform
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/TransformBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/TransformBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kOrvelEngineTransform_IcallCount == 43, "43 internal calls");
 
 void ExportOrvelEngineTransformBindings()

@@ -16,8 +16,8 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
@@ -362,19 +362,19 @@ bool Caching_Get_Custom_PropReady()
 }
 
 #define ORVEL_ICALL_GROUP Caching
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CachingBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Files/CachingBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportAssetBundleBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AssetBundleBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Files/AssetBundleBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportAssetBundleManifestBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/AssetBundleManifestBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Files/AssetBundleManifestBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportCachingBindings()

@@ -9,7 +9,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Trees/WindZone.h"
@@ -234,18 +234,18 @@ void GIDebugVisualisation_CUSTOM_CycleSkipSystems(int skip)
 // Registered one call at a time.
 void ExportWindZoneBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/WindZoneBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GI/WindZoneBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportDynamicGIBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/DynamicGIBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GI/DynamicGIBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportGIDebugVisualisationBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GIDebugVisualisationBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GI/GIDebugVisualisationBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -3,7 +3,7 @@
 // leaderboards. A managed GcLeaderboard owns its native leaderboard through
 // its first field.
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
@@ -155,8 +155,8 @@ void GcLeaderboard_CUSTOM_Dispose(MonoObject* self)
 }
 
 #define ORVEL_ICALL_GROUP GameCenterServices
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GameCenterServicesBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GameCenter/GameCenterServicesBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kGameCenterServices_IcallCount == 22, "22 internal calls");
 
 void ExportGameCenterServicesBindings()

@@ -9,7 +9,7 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/MonoString.h"
 
@@ -114,8 +114,8 @@ int Event_CUSTOM_GetEventCount() { return GetGUIEventManager().GetEventCount(); 
 }
 
 #define ORVEL_ICALL_GROUP Event
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/EventBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/IMGUI/EventBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kEvent_IcallCount == 32, "32 internal calls");
 
 void ExportEventBindings() { RegisterInternalCallTable(s_Event_IcallNames, s_Event_IcallFuncs, kEvent_IcallCount); }

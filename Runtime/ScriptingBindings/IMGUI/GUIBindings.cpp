@@ -9,7 +9,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
@@ -114,8 +114,8 @@ void GUI_CUSTOM_Internal_EndWindows() { IMGUI::EndWindows(GetGUIState(), true); 
 }
 
 #define ORVEL_ICALL_GROUP GUI
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GUIBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/IMGUI/GUIBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kGUI_IcallCount == 35, "35 internal calls");
 
 void ExportGUIBindings() { RegisterInternalCallTable(s_GUI_IcallNames, s_GUI_IcallFuncs, kGUI_IcallCount); }

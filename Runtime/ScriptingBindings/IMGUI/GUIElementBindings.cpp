@@ -6,7 +6,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Rendering/Camera.h"
@@ -191,8 +191,8 @@ MonoObject* GUILayer_CUSTOM_INTERNAL_CALL_HitTest(MonoObject* self, const Vector
 }
 
 #define ORVEL_ICALL_GROUP GUIElement
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GUIElementBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/IMGUI/GUIElementBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kGUIElement_IcallCount == 25, "25 internal calls");
 
 void ExportGUIElementBindings()

@@ -3,7 +3,7 @@
 
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIWindows.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
@@ -28,12 +28,12 @@ float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed() { return 2.0f; }
 
 void ExportGUILayoutUtilityBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GUILayoutUtilityBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/IMGUI/GUILayoutUtilityBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportGUISkinBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GUISkinBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/IMGUI/GUISkinBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

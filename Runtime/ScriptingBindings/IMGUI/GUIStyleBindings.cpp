@@ -13,8 +13,8 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/GUIStyleBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/IMGUI/GUIStyleBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/MonoString.h"
@@ -248,8 +248,8 @@ void GUIStyle_CUSTOM_Internal_CalcMinMaxWidth(const GUIStyle* target, MonoObject
 }
 
 #define ORVEL_ICALL_GROUP GUIStyle
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GUIStyleBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/IMGUI/GUIStyleBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kGUIStyle_IcallCount == 60, "7 GUIStyleState and 53 GUIStyle internal calls");
 
 void ExportGUIStyleBindings()

@@ -11,8 +11,8 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/GUIUtilityBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/IMGUI/GUIUtilityBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
@@ -125,8 +125,8 @@ void SetSystemCopyBufferFunctions(std::string (*get)(), void (*set)(const std::s
 }
 
 #define ORVEL_ICALL_GROUP GUIUtility
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GUIUtilityBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/IMGUI/GUIUtilityBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kGUIUtility_IcallCount == 35, "21 GUIUtility and 14 GUIClip internal calls");
 
 void ExportGUIUtilityBindings()

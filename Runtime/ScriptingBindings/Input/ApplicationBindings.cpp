@@ -14,8 +14,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/ScriptingBindings/ApplicationServices.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
@@ -429,12 +429,12 @@ void WeakListenerBindings_CUSTOM_InvokeCallbacks(MonoObject* target, intptr_t gc
 }
 
 #define ORVEL_ICALL_GROUP OrvelEngineApplication
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ApplicationBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Input/ApplicationBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kOrvelEngineApplication_IcallCount == 59, "59 internal calls");
 #define ORVEL_ICALL_GROUP OrvelEngineApplicationExit
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ApplicationExitBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Input/ApplicationExitBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void LogCallbackImplementation(const std::string& condition, const std::string& stackTrace, LogType type, bool isMainThread)
 {

@@ -1,3 +1,3 @@
-#include "Runtime/ScriptingBindings/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
 
 ApplicationServices gApplicationServices = {};

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Input/DeviceSensors.h"
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ICallString.h"
@@ -344,8 +344,8 @@ uint32_t Profiler_CUSTOM_GetTotalUnusedReservedMemory()
 }
 
 #define ORVEL_ICALL_GROUP BaseClass
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/BaseClassBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Input/BaseClassBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kBaseClass_IcallCount == 62, "62 internal calls");
 
 void ExportBaseClassBindings()

@@ -12,7 +12,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/MonoTypes/ICallString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -423,8 +423,8 @@ void Compass_Set_Custom_PropEnabled(MonoObject*, bool value)
 }
 
 #define ORVEL_ICALL_GROUP OrvelEngineInput
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/InputBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Input/InputBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kOrvelEngineInput_IcallCount == 69, "69 internal calls");
 
 void ExportOrvelEngineInputBindings()

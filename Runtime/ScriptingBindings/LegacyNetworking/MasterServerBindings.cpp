@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/MasterServerBindings.h"
+#include "Runtime/ScriptingBindings/LegacyNetworking/MasterServerBindings.h"
 
 #include <cstdint>
 #include <string>

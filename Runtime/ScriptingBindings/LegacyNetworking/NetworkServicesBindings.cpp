@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/NetworkServicesBindings.h"
+#include "Runtime/ScriptingBindings/LegacyNetworking/NetworkServicesBindings.h"
 
 #include <cstdint>
 #include <string>

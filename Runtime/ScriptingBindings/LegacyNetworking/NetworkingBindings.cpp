@@ -15,10 +15,10 @@
 #include "Runtime/LegacyNetworking/NetworkUtility.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/MasterServerBindings.h"
-#include "Runtime/ScriptingBindings/NetworkServicesBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/LegacyNetworking/MasterServerBindings.h"
+#include "Runtime/ScriptingBindings/LegacyNetworking/NetworkServicesBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -251,8 +251,8 @@ MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
 }
 
 #define ORVEL_ICALL_GROUP Networking
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/NetworkingBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/LegacyNetworking/NetworkingBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 // Registered as one table, in order.
 void ExportNetworkingBindings()

@@ -10,7 +10,7 @@
 
 #include <mono/metadata/object.h>
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
@@ -581,6 +581,6 @@ void NetworkTransport_CUSTOM_GetBroadcastConnectionMessage(int hostId, MonoArray
 
 void ExportQNETworkingBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/QNETworkingBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Networking/QNETworkingBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -27,7 +27,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -659,7 +659,7 @@ int ParticleSystemExtensionsImpl_CUSTOM_GetCollisionEvents(MonoObject* system, M
 
 #define ORVEL_ICALL_GROUP ParticleSystem
 #define ORVEL_ICALL_TABLE "Runtime/ParticleSystem/ParticleSystemBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportParticleSystemBindings()
 {

@@ -7,7 +7,7 @@
 // values at or above 0; the others store what they are given (the components
 // clamp on load).
 
-#include "Runtime/ScriptingBindings/ParticlesLegacyBindings.h"
+#include "Runtime/ScriptingBindings/ParticlesLegacy/ParticlesLegacyBindings.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,8 +18,8 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/MonoTypes/ScriptingModuleClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -298,7 +298,7 @@ void ParticleRenderer_Set_Custom_PropUvTiles(MonoObject* self, MonoArray* tiles)
 
 #define ORVEL_ICALL_GROUP ParticlesLegacy
 #define ORVEL_ICALL_TABLE "Runtime/ParticlesLegacy/ParticlesLegacyBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportParticlesLegacyBindings()
 {

@@ -2,8 +2,8 @@
 // capsule's settings, on the controller component.
 
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Physics/CharacterController.h"
@@ -94,8 +94,8 @@ void CharacterController_Set_Custom_PropDetectCollisions(MonoObject* self, uint8
 }
 
 #define ORVEL_ICALL_GROUP CharacterController
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CharacterControllerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/CharacterControllerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterCharacterControllerBindings()
 {

@@ -7,8 +7,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -295,8 +295,8 @@ void Cloth_Set_Custom_PropSphereColliders(MonoObject* self, MonoArray* value)
 }
 
 #define ORVEL_ICALL_GROUP Cloth
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ClothBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/ClothBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterClothBindings()
 {

@@ -1,7 +1,7 @@
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/PhysicsBindingHelpers.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/PhysicsBindingHelpers.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 
@@ -129,8 +129,8 @@ void CapsuleCollider_Set_Custom_PropDirection(MonoObject* self, int value) { Sel
 }
 
 #define ORVEL_ICALL_GROUP Collider
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ColliderBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/ColliderBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterColliderBindings()
 {

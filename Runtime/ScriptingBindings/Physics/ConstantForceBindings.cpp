@@ -1,5 +1,5 @@
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 #include "Runtime/Math/Vector3.h"
@@ -35,8 +35,8 @@ void ConstantForce_CUSTOM_INTERNAL_set_relativeTorque(MonoObject* self, const Ve
 }
 
 #define ORVEL_ICALL_GROUP ConstantForce
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ConstantForceBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/ConstantForceBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterConstantForceBindings()
 {

@@ -1,12 +1,12 @@
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 
 namespace
 {
 const char* const s_Dynamics_IcallNames[] = {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/DynamicsBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/DynamicsBindings.inc"
 #define ORVEL_ICALL_ENTRY(name, function) name,
-#include "Runtime/ScriptingBindings/InternalCallEntries.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallEntries.h"
 #undef ORVEL_ICALL_TABLE
     nullptr};
 }

@@ -1,6 +1,6 @@
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 #include "Runtime/Math/Quaternion.h"
@@ -175,8 +175,8 @@ void ConfigurableJoint_Set_Custom_PropSwapBodies(MonoObject* self, unsigned char
 }
 
 #define ORVEL_ICALL_GROUP Joint
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/JointBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/JointBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterJointBindings()
 {

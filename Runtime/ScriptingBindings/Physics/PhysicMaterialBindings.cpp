@@ -1,5 +1,5 @@
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 #include <string>
@@ -51,8 +51,8 @@ void PhysicMaterial_Set_Custom_PropBounceCombine(MonoObject* self, int value) { 
 }
 
 #define ORVEL_ICALL_GROUP PhysicMaterial
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/PhysicMaterialBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/PhysicMaterialBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterPhysicMaterialBindings()
 {

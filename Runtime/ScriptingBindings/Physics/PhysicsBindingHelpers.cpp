@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/PhysicsBindingHelpers.h"
+#include "Runtime/ScriptingBindings/Physics/PhysicsBindingHelpers.h"
 
 #include <cstring>
 

@@ -8,9 +8,9 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/PhysicsBindingHelpers.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/PhysicsBindingHelpers.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
@@ -364,8 +364,8 @@ MonoObject* ContactPoint_CUSTOM_ColliderFromInstanceId(int instanceID)
 }
 
 #define ORVEL_ICALL_GROUP Physics
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/PhysicsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/PhysicsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterPhysicsBindings()
 {

@@ -2,8 +2,8 @@
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Physics/Collider.h"
@@ -21,8 +21,8 @@ void RaycastHit_CUSTOM_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f& output, 
 }
 
 #define ORVEL_ICALL_GROUP RaycastHit
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RaycastHitBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/RaycastHitBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterRaycastHitBindings()
 {

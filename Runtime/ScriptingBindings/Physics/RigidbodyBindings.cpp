@@ -1,6 +1,6 @@
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/PhysicsBindingHelpers.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/PhysicsBindingHelpers.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 #include <vector>
@@ -183,8 +183,8 @@ MonoArray* Rigidbody_CUSTOM_INTERNAL_CALL_SweepTestAll(MonoObject* self, const V
 }
 
 #define ORVEL_ICALL_GROUP Rigidbody
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RigidbodyBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/RigidbodyBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterRigidbodyBindings()
 {

@@ -1,5 +1,5 @@
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 
 #include <cstddef>
 
@@ -123,8 +123,8 @@ float WheelCollider_Get_Custom_PropRpm(MonoObject* self) { return Wheel(self).Ge
 }
 
 #define ORVEL_ICALL_GROUP WheelCollider
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/WheelColliderBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Physics/WheelColliderBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterWheelColliderBindings()
 {

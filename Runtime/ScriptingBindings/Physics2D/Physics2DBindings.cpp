@@ -7,7 +7,7 @@
 // never the native collider pointer the manager writes, which a precise scan
 // would take for a reference.
 
-#include "Runtime/ScriptingBindings/Physics2DBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,7 +17,7 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
@@ -359,7 +359,7 @@ int Physics2D_CUSTOM_INTERNAL_CALL_OverlapAreaNonAlloc(const Vector2f& pointA, c
 
 #define ORVEL_ICALL_GROUP Physics2DQuery
 #define ORVEL_ICALL_TABLE "Runtime/Physics2D/Physics2DQueryBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterPhysics2DQueryBindings()
 {

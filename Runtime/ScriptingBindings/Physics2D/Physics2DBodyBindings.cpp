@@ -10,8 +10,8 @@
 // Objects the component stores a reference to arrive as instance IDs (0 for
 // null); objects used at once as pointers (null for null, never an error).
 
-#include "Runtime/ScriptingBindings/Physics2DBodyBindings.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBodyBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 
 #include <cstdint>
 #include <cstring>
@@ -21,8 +21,8 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Polygon2D.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/Physics2DBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -402,7 +402,7 @@ void PolygonCollider2D_CUSTOM_INTERNAL_CALL_CreatePrimitive(MonoObject* self, in
 
 #define ORVEL_ICALL_GROUP Physics2DBody
 #define ORVEL_ICALL_TABLE "Runtime/Physics2D/Physics2DBodyBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 const char* const* const kPhysics2DBodyIcallNames = s_Physics2DBody_IcallNames;
 const void* const* const kPhysics2DBodyIcallFuncs = s_Physics2DBody_IcallFuncs;

@@ -1,13 +1,13 @@
 // The internal calls of the 2D effectors, constant force and physics material
 // (Runtime/Physics2D/Physics2DEffectorBindings.inc).
 
-#include "Runtime/ScriptingBindings/Physics2DEffectorBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DEffectorBindings.h"
 
 #include <string>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/Physics2DBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
@@ -403,7 +403,7 @@ void SurfaceEffector2D_Set_Custom_PropUseBounce(MonoObject* self, unsigned char 
 
 #define ORVEL_ICALL_GROUP Physics2DEffector
 #define ORVEL_ICALL_TABLE "Runtime/Physics2D/Physics2DEffectorBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void RegisterPhysics2DEffectorBindings()
 {

@@ -2,7 +2,7 @@
 // settings, and the collision control and touch tests, forwarded to the 2D
 // physics manager. Registered with the queries (Physics2DBindings.cpp).
 
-#include "Runtime/ScriptingBindings/Physics2DBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Physics2D/Collider2D.h"

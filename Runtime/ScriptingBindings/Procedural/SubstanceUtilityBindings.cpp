@@ -11,9 +11,10 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/SubstanceUtilityBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ResourcesLookup.h"
+#include "Runtime/ScriptingBindings/Procedural/SubstanceUtilityBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceInput.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 
 namespace
 {
@@ -390,6 +392,23 @@ MonoArray* ProceduralTexture_CUSTOM_GetPixels32(MonoObject* self, int, int, int,
 
 void ExportSubstanceUtilityBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/SubstanceUtilityBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Procedural/SubstanceUtilityBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
+}
+
+namespace
+{
+/// Loaded procedural materials finish generating their textures before a
+/// script sees them: runs the procedural system until it is idle.
+void WaitForProceduralTextures()
+{
+    SubstanceSystem* substance = GetSubstanceSystemPtr();
+    if (substance != nullptr)
+        substance->WaitFinished(static_cast<LoadProgress*>(nullptr));
+}
+}
+
+void InstallProceduralBindingHooks()
+{
+    SetResourceLoadWaitHook(&WaitForProceduralTextures);
 }

@@ -17,3 +17,8 @@ void ProceduralPropertyDescriptionToMono(const SubstanceInput& input, MonoObject
 /// A new managed array of the scripting class of classID holding each
 /// object's wrapper in order (null for a null object).
 MonoArray* CreateScriptingArrayFromOrvelObjects(const std::vector<Object*>& objects, int classID);
+
+/// Makes a script's resource load wait for the procedural materials' textures
+/// (SetResourceLoadWaitHook): run before the runtime starts
+/// (InitializeScriptingBindings, a test program's registration).
+void InstallProceduralBindingHooks();

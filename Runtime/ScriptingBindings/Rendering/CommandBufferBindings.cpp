@@ -1,9 +1,9 @@
-#include "Runtime/ScriptingBindings/CommandBufferBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/CommandBufferBindings.h"
 
 #include <string>
 
 #include "Runtime/MonoTypes/ICallString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -240,8 +240,8 @@ RenderingCommandBuffer* CommandBufferPtr(MonoObject* buffer)
 }
 
 #define ORVEL_ICALL_GROUP RenderingCommandBuffer
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CommandBufferBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/CommandBufferBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kRenderingCommandBuffer_IcallCount == 25, "25 internal calls");
 
 void ExportRenderingCommandBufferBindings()

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Shaders/ScriptingStringToProperty.h"
 #include "Runtime/Textures/ComputeBuffer.h"
@@ -136,6 +136,6 @@ void ComputeBuffer_CUSTOM_CopyCount(MonoObject* source, MonoObject* destination,
 
 void ExportOrvelEngineComputeShaderBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ComputeShaderBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/ComputeShaderBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

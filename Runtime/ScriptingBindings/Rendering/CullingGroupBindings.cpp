@@ -1,6 +1,6 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
@@ -153,6 +153,6 @@ void SendCullingGroupEventsToScript(CullingGroup&, MonoObject* scriptObject, con
 void ExportCullingGroupBindings()
 {
     CullingGroup::SetEventSink(&SendCullingGroupEventsToScript);
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CullingGroupBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/CullingGroupBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

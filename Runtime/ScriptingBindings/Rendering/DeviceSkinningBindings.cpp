@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/ScriptingBindings/DeviceSkinningBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/DeviceSkinningBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 // The capability alone, and only on a device that can skin (one that gives
@@ -19,8 +19,8 @@ void DeviceSkinning_Set_Custom_PropCapability(bool value)
 }
 
 #define ORVEL_ICALL_GROUP DeviceSkinning
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/DeviceSkinningBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/DeviceSkinningBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportDeviceSkinningBindings()
 {

@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -46,8 +46,8 @@ int Display_CUSTOM_RelativeMouseAtImpl(int x, int y, int* rx, int* ry)
 
 void ExportOrvelEngineDisplayBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/DisplayBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/DisplayBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void OrvelDisplayManager_InitScripting()

@@ -4,7 +4,7 @@
 // table. None has a receiver; all address the main graphics device unless a
 // call says otherwise.
 
-#include "Runtime/ScriptingBindings/GraphicsDrawBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/GraphicsDrawBindings.h"
 
 #include <cstddef>
 #include <vector>
@@ -33,7 +33,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Runtime/ScriptingBindings/ScriptingPassState.h"
+#include "Runtime/ScriptingBindings/Rendering/ScriptingPassState.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"

@@ -1,5 +1,5 @@
-#include "Runtime/ScriptingBindings/GraphicsMeshBindings.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Rendering/GraphicsMeshBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 
 #include <algorithm>
 #include <cstddef>

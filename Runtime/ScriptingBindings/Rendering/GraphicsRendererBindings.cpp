@@ -2,8 +2,8 @@
 // render or cull (Renderer, Projector, Skybox, TrailRenderer, LineRenderer,
 // LensFlare, OcclusionArea, OcclusionPortal) and of MaterialPropertyBlock, registered by the Graphics group's table.
 
-#include "Runtime/ScriptingBindings/GraphicsRendererBindings.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Rendering/GraphicsRendererBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 
 #include <algorithm>
 #include <cstring>

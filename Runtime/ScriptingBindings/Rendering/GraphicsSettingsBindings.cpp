@@ -2,7 +2,7 @@
 // the lightmap settings and the light probes, registered by the Graphics
 // group's table. All but the LightProbes calls are static.
 
-#include "Runtime/ScriptingBindings/GraphicsSettingsBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/GraphicsSettingsBindings.h"
 
 #include <algorithm>
 #include <string>

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -178,6 +178,6 @@ void LODGroup_Set_Custom_PropCrossFadeAnimationDuration(float value)
 // Registered one call at a time.
 void ExportLODBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/LODBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/LODBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

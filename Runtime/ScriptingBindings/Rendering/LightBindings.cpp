@@ -2,8 +2,8 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
-#include "Runtime/ScriptingBindings/CommandBufferBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/CommandBufferBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -170,8 +170,8 @@ MonoArray* Light_CUSTOM_GetLights(int type, int layer)
 }
 
 #define ORVEL_ICALL_GROUP OrvelEngineLight
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/LightBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/LightBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kOrvelEngineLight_IcallCount == 47, "47 internal calls");
 
 void ExportOrvelEngineLightBindings()

@@ -11,8 +11,8 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/ScriptCursorHook.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/ScriptCursorHook.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ICallString.h"
@@ -133,30 +133,30 @@ void LightProbeGroup_Set_Custom_PropProbePositions(MonoObject*, MonoArray*) {}
 // Registered one call at a time.
 void ExportCrashReporterBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CrashReporterBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/CrashReporterBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportCursorBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CursorBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/CursorBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportGizmoBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GizmoBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/GizmoBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportLayerMaskBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/LayerMaskBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/LayerMaskBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportLightProbeBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/LightProbeBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/LightProbeBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -3,7 +3,7 @@
 #include "Runtime/Lighting/ReflectionProbeRendering.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -250,8 +250,8 @@ bool ReflectionProbe_CUSTOM_BlendCubemap(MonoObject* src, MonoObject* dst, float
 }
 
 #define ORVEL_ICALL_GROUP ReflectionProbe
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ReflectionProbeBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/ReflectionProbeBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kReflectionProbe_IcallCount == 45, "45 internal calls");
 
 void ExportReflectionProbeBindings()

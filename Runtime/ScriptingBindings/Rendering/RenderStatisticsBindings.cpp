@@ -2,8 +2,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/RenderStatisticsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/RenderStatisticsBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 namespace
@@ -96,8 +96,8 @@ int RenderStatistics_Get_Custom_PropShadowCasters()
 }
 
 #define ORVEL_ICALL_GROUP RenderStatistics
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RenderStatisticsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/RenderStatisticsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportRenderStatisticsBindings()
 {

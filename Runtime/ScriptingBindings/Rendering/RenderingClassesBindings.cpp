@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
@@ -35,6 +35,6 @@ MonoObject* GraphicsSettings_CUSTOM_GetCustomShader(int type)
 // Registered one call at a time.
 void ExportRenderingClassesBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RenderingClassesBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/RenderingClassesBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

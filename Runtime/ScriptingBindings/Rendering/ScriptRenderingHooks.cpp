@@ -1,5 +1,6 @@
-#include "Runtime/ScriptingBindings/ScriptRenderingHooks.h"
+#include "Runtime/ScriptingBindings/Rendering/ScriptRenderingHooks.h"
 
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/ScriptImageFilterHooks.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraImageFilters.h"
 #include "Runtime/Rendering/RenderingScriptHooks.h"
+#include "Runtime/ScriptingBindings/Core/ScriptPrimitiveHook.h"
 
 namespace
 {
@@ -44,6 +46,11 @@ void AddScriptImageFilter(Orvel::Component& camera, Object& behaviour, ScriptIma
     AddImageFilter(camera, filter);
 }
 
+Orvel::GameObject* CreatePrimitiveForScript(int type)
+{
+    return CreatePrimitive(type);
+}
+
 void RemoveScriptImageFilter(Orvel::Component& camera, Object& behaviour, ScriptImageFilterHooks::Render* render)
 {
     ImageFilter filter;
@@ -66,4 +73,6 @@ void InstallScriptRenderingHooks()
     imageFilters.addImageFilter = &AddScriptImageFilter;
     imageFilters.removeImageFilter = &RemoveScriptImageFilter;
     SetScriptImageFilterHooks(imageFilters);
+
+    SetScriptCreatePrimitiveHook(&CreatePrimitiveForScript);
 }

@@ -6,7 +6,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -14,9 +14,9 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Runtime/ScriptingBindings/ScriptingPassState.h"
+#include "Runtime/ScriptingBindings/Rendering/ScriptingPassState.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Rendering/RenderSetup.h"
@@ -490,8 +490,8 @@ void ShaderVariantCollection_ShaderVariant_CUSTOM_Internal_CheckVariant(MonoObje
 }
 
 #define ORVEL_ICALL_GROUP Shader
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ShaderBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/ShaderBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kShader_IcallCount == 64, "64 internal calls");
 
 void ExportShaderBindings()

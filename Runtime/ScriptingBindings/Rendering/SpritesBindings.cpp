@@ -18,8 +18,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -253,8 +253,8 @@ void DataUtility_CUSTOM_Internal_GetMinSize(MonoObject* sprite, Vector2f* value)
 }
 
 #define ORVEL_ICALL_GROUP Sprites
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/SpritesBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/SpritesBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportSpritesBindings()
 {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -12,7 +12,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/MonoTypes/ICallString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -883,8 +883,8 @@ bool RenderTexture_CUSTOM_SupportsStencil(MonoObject* rt)
 }
 
 #define ORVEL_ICALL_GROUP Texture
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/TextureBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/TextureBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kTexture_IcallCount == 112, "112 internal calls");
 
 void ExportTextureBindings()

@@ -15,10 +15,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/GraphicsRendererBindings.h"
-#include "Runtime/ScriptingBindings/TerrainScriptingClasses.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/GraphicsRendererBindings.h"
+#include "Runtime/ScriptingBindings/Terrain/TerrainScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
@@ -560,11 +560,11 @@ bool Tree_Get_Custom_PropHasSpeedTreeWind(MonoObject* self)
 void ExportTerrainDataBindings()
 {
 #define ORVEL_ICALL_TABLE "Runtime/Terrain/TerrainDataBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportTerrainsBindings()
 {
 #define ORVEL_ICALL_TABLE "Runtime/Terrain/TerrainsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

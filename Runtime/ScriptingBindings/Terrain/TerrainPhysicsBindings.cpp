@@ -1,5 +1,5 @@
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -21,6 +21,6 @@ void TerrainCollider_Set_Custom_PropTerrainData(MonoObject* self, MonoObject* va
 
 void ExportTerrainPhysicsBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/TerrainPhysicsBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Terrain/TerrainPhysicsBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

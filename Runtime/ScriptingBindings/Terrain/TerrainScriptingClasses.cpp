@@ -1,4 +1,4 @@
-#include "Runtime/ScriptingBindings/TerrainScriptingClasses.h"
+#include "Runtime/ScriptingBindings/Terrain/TerrainScriptingClasses.h"
 
 #include <cstring>
 

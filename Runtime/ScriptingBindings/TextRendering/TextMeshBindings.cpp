@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Platform/Mono/MonoExtensions.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
@@ -523,6 +523,6 @@ int TextGenerator_Get_Custom_PropFontSizeUsedForBestFit(MonoObject* self)
 
 void ExportTextRenderingBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/TextMeshBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/TextRendering/TextMeshBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

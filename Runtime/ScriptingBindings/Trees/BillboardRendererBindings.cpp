@@ -11,8 +11,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/PPtr.h"
@@ -157,6 +157,6 @@ void BillboardRenderer_Set_Custom_PropBillboard(MonoObject* self, MonoObject* bi
 
 void ExportBillboardRendererBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/BillboardRendererBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Trees/BillboardRendererBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

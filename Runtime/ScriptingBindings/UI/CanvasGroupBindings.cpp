@@ -1,7 +1,7 @@
 // The internal calls of CanvasGroup: its alpha and its three flags.
 
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/UI/CanvasGroup.h"
 
 namespace
@@ -29,6 +29,6 @@ void CanvasGroup_Set_Custom_PropIgnoreParentGroups(MonoObject* self, unsigned ch
 
 void ExportCanvasGroupBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CanvasGroupBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/UI/CanvasGroupBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

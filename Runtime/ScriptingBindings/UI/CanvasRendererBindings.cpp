@@ -10,8 +10,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/TextGenerator.h"
@@ -276,8 +276,8 @@ bool CanvasRenderer_Get_Custom_PropHasMoved(MonoObject* self)
 }
 
 #define ORVEL_ICALL_GROUP CanvasRenderer
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/CanvasRendererBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/UI/CanvasRendererBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kCanvasRenderer_IcallCount == 30, "30 internal calls");
 
 void ExportCanvasRendererBindings()

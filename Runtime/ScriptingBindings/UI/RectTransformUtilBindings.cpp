@@ -2,8 +2,8 @@
 // point test. Null object arguments are passed on as null; the functions
 // answer them with the unchanged input, the zero rectangle or false.
 
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/UI/Canvas.h"
@@ -39,6 +39,6 @@ void RectTransformUtility_CUSTOM_INTERNAL_CALL_PixelAdjustRect(MonoObject* rectT
 
 void ExportRectTransformUtilBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/RectTransformUtilBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/UI/RectTransformUtilBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -2,8 +2,8 @@
 // the root or the order-override canvas as the canvas itself answers them,
 // and the shared default material.
 
-#include "Runtime/ScriptingBindings/BindingObjects.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/Material.h"
@@ -108,8 +108,8 @@ MonoObject* Canvas_CUSTOM_GetDefaultCanvasTextMaterial() { return Wrap(UI::GetDe
 }
 
 #define ORVEL_ICALL_GROUP UICanvas
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/UICanvasBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallArrays.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/UI/UICanvasBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kUICanvas_IcallCount == 30, "30 internal calls");
 
 void ExportUICanvasBindings()

@@ -5,7 +5,7 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRDevices.h"
@@ -114,6 +114,6 @@ void InputTracking_CUSTOM_Recenter()
 // Registered one call at a time.
 void ExportVRBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/VRBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/VR/VRBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -13,8 +13,8 @@
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/WebHandlerBinding.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/WebRequest/WebHandlerBinding.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -324,6 +324,6 @@ MonoObject* DownloadHandlerAssetBundle_Get_Custom_PropAssetBundle(MonoObject* se
 void ExportDownloadHandlerBindings()
 {
     DownloadHandlerScript::SetScriptingMethodsFinder(&FindScriptHandlerMethods);
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/DownloadHandlerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/WebRequest/DownloadHandlerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
-#include "Runtime/ScriptingBindings/WebHandlerBinding.h"
+#include "Runtime/ScriptingBindings/WebRequest/WebHandlerBinding.h"
 #include "Runtime/WebRequest/UploadHandler.h"
 
 namespace
@@ -71,6 +71,6 @@ float UploadHandlerRaw_CUSTOM_InternalGetProgress(MonoObject* self)
 
 void ExportUploadHandlerBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/UploadHandlerBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/WebRequest/UploadHandlerBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

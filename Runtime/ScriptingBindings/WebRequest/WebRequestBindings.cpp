@@ -8,7 +8,7 @@
 #include <mono/metadata/class.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/MonoString.h"
@@ -314,6 +314,6 @@ void OrvelWebRequest_Set_Custom_PropDownloadHandler(MonoObject* self, MonoObject
 
 void ExportWebRequestBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/WebRequestBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/WebRequest/WebRequestBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

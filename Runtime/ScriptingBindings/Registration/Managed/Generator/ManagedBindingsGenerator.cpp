@@ -105,7 +105,7 @@ void CollectTables()
     AddProperty(type, #modifiers, #valueType, #name, true);
 #define ORVEL_ICALL_SET(type, modifiers, valueType, name, setter) AddSetter(type, #valueType, #name);
 #define ORVEL_MANAGED_VALUE_TYPE(type) gValueTypes.insert(type);
-#include "Runtime/ScriptingBindings/InternalCallTables.inc"
+#include "Runtime/ScriptingBindings/Registration/InternalCallTables.inc"
 #undef ORVEL_MANAGED_VALUE_TYPE
 #undef ORVEL_ICALL_SET
 #undef ORVEL_ICALL_GET_SET

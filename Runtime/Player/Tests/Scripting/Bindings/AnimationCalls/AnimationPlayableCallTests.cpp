@@ -21,7 +21,7 @@
 #include "Runtime/Animation/Tests/AnimatorRigFixture.h"
 #include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Director/DirectorManager.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"

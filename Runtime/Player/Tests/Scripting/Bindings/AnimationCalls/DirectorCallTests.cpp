@@ -17,7 +17,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/Playable.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/AnimationCalls/AnimationCallTestSupport.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/AnimationCalls/AnimationCallTestSupport.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"

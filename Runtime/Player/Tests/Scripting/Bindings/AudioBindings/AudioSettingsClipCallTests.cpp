@@ -7,7 +7,7 @@
 #include <map>
 
 #include "Runtime/Audio/AudioListener.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"

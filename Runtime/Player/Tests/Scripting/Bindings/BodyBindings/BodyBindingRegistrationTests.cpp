@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"
 
 namespace

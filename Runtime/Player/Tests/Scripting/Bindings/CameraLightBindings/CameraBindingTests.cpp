@@ -6,7 +6,7 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/CameraLightBindings/CameraLightBindingTestSupport.h"
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics2D/RaycastHit2D.h"

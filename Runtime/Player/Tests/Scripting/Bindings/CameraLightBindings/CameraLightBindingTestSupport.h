@@ -18,7 +18,7 @@
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
-#include "Runtime/ScriptingBindings/CameraBindings.h"
+#include "Runtime/ScriptingBindings/Camera/CameraBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/Tests/GfxTestReplay.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
-#include "Runtime/ScriptingBindings/DeviceSkinningBindings.h"
-#include "Runtime/ScriptingBindings/RenderStatisticsBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/DeviceSkinningBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/RenderStatisticsBindings.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/CameraLightBindings/CameraLightBindingTestSupport.h"
 
 // The player's own render statistics: what is drawn between Begin and End is

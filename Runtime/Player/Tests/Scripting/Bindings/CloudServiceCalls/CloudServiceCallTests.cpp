@@ -15,7 +15,7 @@
 
 #include "Runtime/Cloud/Service/CloudWebServicesManager.h"
 #include "Runtime/Cloud/Tests/CloudServiceTestSupport.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Cluster/Tests/ClusterTestSupport.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"

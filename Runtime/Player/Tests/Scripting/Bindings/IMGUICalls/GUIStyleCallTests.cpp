@@ -17,7 +17,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/ScriptingBindings/GUIStyleBindings.h"
+#include "Runtime/ScriptingBindings/IMGUI/GUIStyleBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"

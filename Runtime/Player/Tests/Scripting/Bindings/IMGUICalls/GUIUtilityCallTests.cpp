@@ -10,7 +10,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/ScriptingBindings/GUIUtilityBindings.h"
+#include "Runtime/ScriptingBindings/IMGUI/GUIUtilityBindings.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/IMGUICalls/IMGUICallTestSupport.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"

@@ -14,8 +14,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/AI/Tests/NavComponentTestSupport.h"
-#include "Runtime/ScriptingBindings/NavMeshPathObject.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/AI/NavMeshPathObject.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"

@@ -17,7 +17,7 @@
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/Physics2DBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace

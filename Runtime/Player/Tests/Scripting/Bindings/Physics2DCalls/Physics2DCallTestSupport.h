@@ -12,7 +12,7 @@
 #include <mono/metadata/object.h>
 
 #include "Platform/Mono/MonoExtensions.h"
-#include "Runtime/ScriptingBindings/Physics2DBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"

@@ -13,7 +13,7 @@
 #include <mono/metadata/loader.h>
 
 #include "Platform/PhysX/Fake/PhysXFake.h"
-#include "Runtime/ScriptingBindings/DynamicsBindings.h"
+#include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/ConfigurableJoint.h"

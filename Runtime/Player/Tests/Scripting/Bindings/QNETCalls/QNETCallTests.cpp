@@ -16,7 +16,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"

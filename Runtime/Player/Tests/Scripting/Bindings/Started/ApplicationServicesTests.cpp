@@ -5,7 +5,7 @@
 
 #include <mono/metadata/object.h>
 
-#include "Runtime/ScriptingBindings/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/AsyncOperation.h"

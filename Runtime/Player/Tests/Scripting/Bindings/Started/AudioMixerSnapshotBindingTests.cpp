@@ -8,7 +8,7 @@
 
 #include <mono/metadata/class.h>
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/ScriptingBindings/Physics2DEffectorBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DEffectorBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"

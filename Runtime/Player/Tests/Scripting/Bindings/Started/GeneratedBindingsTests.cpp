@@ -47,9 +47,9 @@ std::vector<std::string> UnregisteredInternalCalls(MonoImage* image, const char*
 std::vector<std::string> TableInternalCalls()
 {
     std::vector<std::string> names;
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/InternalCallTables.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Registration/InternalCallTables.inc"
 #define ORVEL_ICALL_ENTRY(name, function) names.push_back(name);
-#include "Runtime/ScriptingBindings/InternalCallEntries.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallEntries.h"
 #undef ORVEL_ICALL_TABLE
     return names;
 }

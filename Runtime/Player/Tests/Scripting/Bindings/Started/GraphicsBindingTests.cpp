@@ -14,9 +14,9 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/GraphicsMeshBindings.h"
-#include "Runtime/ScriptingBindings/ScriptingPassState.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/GraphicsMeshBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/ScriptingPassState.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
@@ -37,8 +37,8 @@ namespace
 // them the same way (one scripting_add_internal_call per row, in order).
 void RegisterMeshRowsForTests()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GraphicsMeshBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/GraphicsMeshBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 ManagedTestInternalCalls gMeshRows(&RegisterMeshRowsForTests);
@@ -48,16 +48,16 @@ std::vector<std::string> TableNames(int which)
     std::vector<std::string> names;
     if (which == 0)
     {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/ShaderBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/ShaderBindings.inc"
 #define ORVEL_ICALL_ENTRY(name, function) names.push_back(name);
-#include "Runtime/ScriptingBindings/InternalCallEntries.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallEntries.h"
 #undef ORVEL_ICALL_TABLE
     }
     else
     {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GraphicsMeshBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/GraphicsMeshBindings.inc"
 #define ORVEL_ICALL_ENTRY(name, function) names.push_back(name);
-#include "Runtime/ScriptingBindings/InternalCallEntries.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallEntries.h"
 #undef ORVEL_ICALL_TABLE
     }
     return names;

@@ -13,7 +13,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/ScriptingBindings/ScriptingPassState.h"
+#include "Runtime/ScriptingBindings/Rendering/ScriptingPassState.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 

@@ -25,9 +25,9 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/GraphicsDrawBindings.h"
-#include "Runtime/ScriptingBindings/ScriptingPassState.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/GraphicsDrawBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/ScriptingPassState.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
@@ -84,9 +84,9 @@ void Record(const char* name, const void*)
 std::vector<std::string> GraphicsTableNames()
 {
     std::vector<std::string> names;
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GraphicsBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/GraphicsBindings.inc"
 #define ORVEL_ICALL_ENTRY(name, function) names.push_back(name);
-#include "Runtime/ScriptingBindings/InternalCallEntries.h"
+#include "Runtime/ScriptingBindings/Core/InternalCallEntries.h"
 #undef ORVEL_ICALL_TABLE
     return names;
 }

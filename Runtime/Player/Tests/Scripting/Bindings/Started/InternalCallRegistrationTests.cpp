@@ -8,8 +8,8 @@
 
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Platform/RakNet/Tests/FakeLegacyPeer.h"
 #include "Runtime/LegacyNetworking/MasterServerHostList.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
-#include "Runtime/ScriptingBindings/MasterServerBindings.h"
+#include "Runtime/ScriptingBindings/LegacyNetworking/MasterServerBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"

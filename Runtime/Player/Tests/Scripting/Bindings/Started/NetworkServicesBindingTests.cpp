@@ -9,7 +9,7 @@
 #include "Platform/RakNet/Tests/FakeLegacyPeer.h"
 #include "Runtime/LegacyNetworking/ConnectionTester.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
-#include "Runtime/ScriptingBindings/NetworkServicesBindings.h"
+#include "Runtime/ScriptingBindings/LegacyNetworking/NetworkServicesBindings.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Objects/ManagerContext.h"

@@ -12,7 +12,7 @@
 #include "Platform/RakNet/BitStream.h"
 #include "Runtime/LegacyNetworking/BitstreamPacker.h"
 #include "Runtime/LegacyNetworking/NetworkUtility.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"

@@ -11,7 +11,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/ScriptingBindings/Physics2DBodyBindings.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBodyBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"

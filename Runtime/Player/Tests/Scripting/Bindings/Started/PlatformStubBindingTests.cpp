@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
-#include "Runtime/ScriptingBindings/PlatformStubBindings.h"
-#include "Runtime/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/PlatformStubBindings.h"
+#include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 

@@ -3,7 +3,7 @@
 #include <mono/metadata/appdomain.h>
 
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
 

@@ -12,7 +12,7 @@
 
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Core/Jobs/ScriptingRand.h"
-#include "Runtime/ScriptingBindings/ScriptingRandom.h"
+#include "Runtime/ScriptingBindings/Core/ScriptingRandom.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 #include "Runtime/Settings/PlayerPrefs.h"

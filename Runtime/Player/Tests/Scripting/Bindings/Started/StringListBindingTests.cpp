@@ -7,7 +7,7 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/ScriptingBindings/StringScriptingToVector.h"
+#include "Runtime/ScriptingBindings/Core/StringScriptingToVector.h"
 #include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 

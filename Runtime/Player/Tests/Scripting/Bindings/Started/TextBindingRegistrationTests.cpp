@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace

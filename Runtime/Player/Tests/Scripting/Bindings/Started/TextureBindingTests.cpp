@@ -23,7 +23,7 @@
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Runtime/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/MonoSupport/RegistrationTestSupport.h"
 #include "Tests/MonoSupport/ScriptComponentTestSupport.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
-#include "Runtime/ScriptingBindings/TerrainScriptingClasses.h"
+#include "Runtime/ScriptingBindings/Terrain/TerrainScriptingClasses.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Terrain/TreeDatabase.h"
