@@ -207,9 +207,6 @@ set(ORVEL_LAYERS
   # The internal calls of every area, registered under their managed names in
   # the player's order: the union of the binding libraries.
   "player      bindings        ScriptingBindings Runtime/ScriptingBindings/Registration"
-  # What every runtime-started test program shares: its main, the runtime
-  # environment and the engine's internal calls of the bindings.
-  "player      managed-tests   MonoTestSupport   Tests/MonoSupport"
   # Start-up, the loop, clean-up and the entry: the library that links everything.
   "player      player          Player            Runtime/Player"
 

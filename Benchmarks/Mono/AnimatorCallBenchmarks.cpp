@@ -15,7 +15,7 @@
 
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/ScriptingBindings/Rendering/GraphicsMeshBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 // Reading a mesh's vertices from a script: the internal call that makes the

@@ -12,7 +12,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 namespace CoroutineTestSupport
 {

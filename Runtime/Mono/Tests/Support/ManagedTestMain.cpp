@@ -5,7 +5,7 @@
 
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Tests/Support/LeakCheck.h"
 #include "Tests/Support/TestProcessState.h"
 

@@ -1,4 +1,4 @@
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 #include <chrono>
 #include <map>
@@ -127,6 +127,16 @@ std::string ManagedFixtureManagedFolder()
 std::string ManagedFixtureConfigFolder()
 {
     return ManagedFixtureDataFolder() + "/etc";
+}
+
+void RegisterManagedTestOwnInternalCalls()
+{
+    // The start-up put them on the module manager's list, where the player's
+    // registration finds the modules' calls.
+    const CallbackArray<ModuleManager::ModuleFunction>& list =
+        ModuleManager::Get().GetFunctions(ModuleManager::kRegisterICallsList);
+    for (uint32_t i = 0; i < list.m_NumRegistered; ++i)
+        list.m_Callbacks[i]();
 }
 
 ManagedTestInternalCalls::ManagedTestInternalCalls(void (*registration)())

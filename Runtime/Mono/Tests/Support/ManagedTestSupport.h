@@ -14,9 +14,16 @@
 /// with a MonoManager over them; once per process. Whether all of it worked.
 bool StartManagedTestRuntime();
 
-/// Installs the engine's internal calls for StartManagedTestRuntime (defined
-/// with the bindings, Runtime/ScriptingBindings/Tests/Support).
+/// Installs the internal-call registration and the binding libraries' hooks
+/// for StartManagedTestRuntime: of the binding libraries the executable links,
+/// the engine core's groups and the player's own, then the tests' own calls,
+/// then the modules' calls, in the player's order. Written for each executable
+/// from its link closure (cmake/OrvelMono.cmake).
 void InstallManagedTestInternalCalls();
+/// Registers the tests' own internal calls (ManagedTestInternalCalls), in the
+/// order they were added: the start-up puts them on the module manager's
+/// list, which this runs, where the player runs the modules' calls.
+void RegisterManagedTestOwnInternalCalls();
 
 /// The fixture data folder, its Managed folder and its configuration folder.
 std::string ManagedFixtureDataFolder();
@@ -34,8 +41,8 @@ MonoManager* TestEnvironmentMonoManager();
 bool ManagedRuntimeStarted();
 const std::vector<std::string>& ManagedRuntimeStartupLines();
 
-/// Adds a registration function that the runtime start-up calls with the
-/// modules' internal-call functions; use from a static initialiser.
+/// Adds a registration function that the runtime start-up calls after the
+/// engine's groups, before the modules' calls; use from a static initialiser.
 struct ManagedTestInternalCalls
 {
     explicit ManagedTestInternalCalls(void (*registration)());

@@ -11,7 +11,7 @@
 #include <mono/metadata/metadata.h>
 
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace registrationtests
 {

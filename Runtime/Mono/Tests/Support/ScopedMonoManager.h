@@ -10,7 +10,7 @@
 
 #include "Runtime/FileIO/File.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 

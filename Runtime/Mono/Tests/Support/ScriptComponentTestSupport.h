@@ -9,7 +9,7 @@
 
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"

@@ -16,7 +16,7 @@
 
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"

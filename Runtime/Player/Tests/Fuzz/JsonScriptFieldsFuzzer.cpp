@@ -17,7 +17,7 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/Json/JSONRead.h"
 
 namespace

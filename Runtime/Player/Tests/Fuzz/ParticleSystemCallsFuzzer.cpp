@@ -27,7 +27,7 @@
 
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"

@@ -21,7 +21,7 @@
 #include "Runtime/LegacyNetworking/NetworkViewRPC.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 
 namespace

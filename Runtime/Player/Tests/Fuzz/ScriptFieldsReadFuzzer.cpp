@@ -16,7 +16,7 @@
 
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
 #include "Runtime/Serialize/StdConverters.h"

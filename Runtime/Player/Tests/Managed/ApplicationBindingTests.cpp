@@ -19,7 +19,7 @@
 #include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Player/PlayerPlatformServices.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"

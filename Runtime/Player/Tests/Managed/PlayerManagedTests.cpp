@@ -3,7 +3,7 @@
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"

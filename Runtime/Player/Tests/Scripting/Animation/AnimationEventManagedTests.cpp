@@ -3,7 +3,7 @@
 // and coroutines, the script form of an event both ways, and the clip's walks
 // through the real firing.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The animation module's cache of managed classes and its refill across
 // script reloads.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <mono/metadata/class.h>
 

@@ -1,7 +1,7 @@
 // The animator controller's behaviours by script class and the script form of
 // its parameters, with the scripting runtime started.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The Animator's validation of state machine behaviour callbacks: what a
 // script cache keeps of a behaviour class, with the scripting runtime started.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <string>
 #include <vector>

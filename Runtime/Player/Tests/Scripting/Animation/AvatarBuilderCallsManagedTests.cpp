@@ -3,7 +3,7 @@
 // build error with the invalid avatar it still returns, the controller's clip
 // array and the hierarchy calls.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <cstring>
 #include <string>
@@ -221,7 +221,7 @@ TEST_F(AvatarBuilderCallsTest, PoseHandlerLifeAndRefusals)
     }
 }
 
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 
 void RegisterModuleICalls_Animation();
 

@@ -3,7 +3,7 @@
 // controller, unknown messages and the range look-up, with the scripting
 // runtime started.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <functional>
 #include <string>

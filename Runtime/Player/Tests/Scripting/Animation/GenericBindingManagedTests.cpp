@@ -2,7 +2,7 @@
 // started: which script fields bind, object references, and the entries of
 // script classes across a domain reload.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>

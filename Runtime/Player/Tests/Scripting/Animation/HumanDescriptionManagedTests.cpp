@@ -2,7 +2,7 @@
 // started: the managed layouts, the round trip, null and empty arrays, the
 // inverted limit flag and the skeleton bone flag; and the behaviour predicate.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>

@@ -17,8 +17,8 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
-#include "Tests/MonoSupport/ScriptCacheTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/Audio/mixer/AudioMixerRecords.h"
 #include "Runtime/Audio/mixer/AudioMixerUpdate.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Settings/TimeManager.h"

@@ -1,7 +1,7 @@
 // Playables of managed classes: the script callbacks the engine calls and the
 // manager's cache of a class's overrides, with the scripting runtime started.
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <string>
 

@@ -14,7 +14,7 @@
 
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/FileIO/AsyncReadManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
 // Bundles loaded by scripts from memory and from files, at once and through

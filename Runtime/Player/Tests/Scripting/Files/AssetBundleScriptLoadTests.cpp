@@ -7,7 +7,7 @@
 
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/FileIO/AsyncReadManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Assets taken out of a bundle by the managed type a script asks for (the
 // runtime is started). Text assets have no managed twin of their own in the

@@ -9,7 +9,7 @@
 #include "Runtime/IMGUI/Tests/GUIStyleJSONValues.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
-#include "Tests/MonoSupport/ScriptSerializationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptSerializationTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"

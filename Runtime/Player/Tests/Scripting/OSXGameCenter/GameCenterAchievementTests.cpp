@@ -10,7 +10,7 @@
 
 #include "Platform/GameKit/GameKit.h"
 #include "Platform/GameKit/Tests/FakeGameKit.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/osx/GameCenter/GameCenter.h"

@@ -8,7 +8,7 @@
 
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Engine objects with real managed wrappers (the runtime is started).
 

@@ -14,7 +14,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsModule.h"

@@ -10,7 +10,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/RaycastHit.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"

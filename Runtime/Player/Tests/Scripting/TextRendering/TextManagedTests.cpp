@@ -8,7 +8,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMesh.h"

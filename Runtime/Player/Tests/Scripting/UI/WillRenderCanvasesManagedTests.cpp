@@ -2,7 +2,7 @@
 
 #include <mono/metadata/object.h>
 
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // The managed will-render event as the canvas manager invokes it (the runtime is started).
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/WebRequest/DownloadHandler.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Raw upload handlers as scripts make and read them.
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Tests/MonoSupport/CoroutineTestSupport.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/CoroutineTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
 #include "Runtime/WebRequest/WWW.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Tests/MonoSupport/CoroutineTestSupport.h"
+#include "Runtime/Mono/Tests/Support/CoroutineTestSupport.h"
 #include "Runtime/WebRequest/WWW.h"
 
 // Coroutines that yield a download: the module's download hooks make them

@@ -7,7 +7,7 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
 

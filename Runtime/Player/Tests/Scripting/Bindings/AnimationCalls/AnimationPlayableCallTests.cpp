@@ -26,8 +26,8 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/AnimationCalls/AnimationCallTestSupport.h"
 
 namespace

@@ -20,7 +20,7 @@
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/AnimationCalls/AnimationCallTestSupport.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/AnimationCalls/AnimationCallTestSupport.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 

@@ -26,7 +26,7 @@
 #include "Runtime/Audio/Tests/SoundSceneFixture.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"

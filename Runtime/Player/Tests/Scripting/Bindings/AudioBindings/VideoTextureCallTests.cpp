@@ -10,7 +10,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Video/MovieTexture.h"

@@ -10,7 +10,7 @@
 
 #include "Runtime/ScriptingBindings/Physics/DynamicsBindings.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 
 namespace
 {

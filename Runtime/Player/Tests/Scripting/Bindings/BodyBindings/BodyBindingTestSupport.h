@@ -16,7 +16,7 @@
 
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/Tests/PhysicsMessageTestSupport.h"
 

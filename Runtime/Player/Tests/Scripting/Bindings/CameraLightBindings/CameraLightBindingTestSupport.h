@@ -21,7 +21,7 @@
 #include "Runtime/ScriptingBindings/Camera/CameraBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Meshes/MeshBuffers.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -13,8 +13,8 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/IMGUICalls/IMGUICallTestSupport.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 
 void RegisterModuleICalls_IMGUI();
 

@@ -18,7 +18,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Player/Tests/Scripting/Bindings/IMGUICalls/IMGUICallTestSupport.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
 // The test edition's wrappers of native values (reached through the

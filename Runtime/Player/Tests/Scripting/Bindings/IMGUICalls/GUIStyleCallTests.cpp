@@ -20,7 +20,7 @@
 #include "Runtime/ScriptingBindings/IMGUI/GUIStyleBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"

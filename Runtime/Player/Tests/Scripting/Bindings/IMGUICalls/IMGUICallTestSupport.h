@@ -7,7 +7,7 @@
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 class GUIStateCallTest : public ::testing::Test
 {

@@ -16,7 +16,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/NetworkViewRPC.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/LegacyNetworking/Tests/ClientInitMessage.h"
 

@@ -15,8 +15,8 @@
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/ParticlesLegacy/Tests/LegacyParticlesTestSupport.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Physics2D/Physics2DScriptingClasses.h"

@@ -17,8 +17,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"

@@ -6,7 +6,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 

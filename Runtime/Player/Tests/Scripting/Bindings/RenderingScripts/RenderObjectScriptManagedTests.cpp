@@ -1,4 +1,4 @@
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>

@@ -7,7 +7,7 @@
 
 #include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 
 namespace

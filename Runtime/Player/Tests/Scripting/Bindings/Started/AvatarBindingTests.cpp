@@ -6,7 +6,7 @@
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Skeleton.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Runtime/Core/Jobs/JobFence.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/RenderRecords/CullingTypes.h"

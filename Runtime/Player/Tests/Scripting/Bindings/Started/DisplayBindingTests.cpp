@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 namespace
 {

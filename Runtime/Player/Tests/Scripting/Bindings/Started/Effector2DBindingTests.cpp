@@ -8,7 +8,7 @@
 #include "Runtime/ScriptingBindings/Physics2D/Physics2DEffectorBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Physics2D/BuoyancyEffector2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"

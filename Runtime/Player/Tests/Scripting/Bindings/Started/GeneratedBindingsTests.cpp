@@ -8,7 +8,7 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/metadata.h>
 
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ShaderNames/ShaderKeywords.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/ScriptingBindings/Rendering/ScriptingPassState.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace graphicscalltest
 {

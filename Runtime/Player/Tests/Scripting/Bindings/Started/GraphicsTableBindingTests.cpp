@@ -30,7 +30,7 @@
 #include "Runtime/ScriptingBindings/Rendering/ScriptingPassState.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RendererScene.h"

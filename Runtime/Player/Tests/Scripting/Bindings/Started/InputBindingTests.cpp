@@ -7,7 +7,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Input/InputManager.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 namespace
 {

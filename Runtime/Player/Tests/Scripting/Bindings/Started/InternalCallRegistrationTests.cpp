@@ -10,7 +10,7 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
 {

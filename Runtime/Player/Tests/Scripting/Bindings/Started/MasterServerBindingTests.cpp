@@ -16,7 +16,7 @@
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/ScriptingBindings/LegacyNetworking/MasterServerBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"

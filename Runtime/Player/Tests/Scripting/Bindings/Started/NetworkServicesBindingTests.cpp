@@ -10,7 +10,7 @@
 #include "Runtime/LegacyNetworking/ConnectionTester.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/ScriptingBindings/LegacyNetworking/NetworkServicesBindings.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"

@@ -26,7 +26,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/ScriptingBindings/Rendering/ScriptCursorHook.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"

@@ -8,7 +8,7 @@
 
 #include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // The 2D physics internal calls against a real 2D world, and the managed
 // record they fill.

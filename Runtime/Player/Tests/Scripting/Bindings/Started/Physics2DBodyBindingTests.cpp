@@ -13,7 +13,7 @@
 
 #include "Runtime/ScriptingBindings/Physics2D/Physics2DBodyBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"

@@ -11,7 +11,7 @@
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/ScriptingBindings/Core/PlatformStubBindings.h"
 #include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace

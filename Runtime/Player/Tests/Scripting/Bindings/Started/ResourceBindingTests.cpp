@@ -11,7 +11,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Tests/ComponentClassIDs.h"

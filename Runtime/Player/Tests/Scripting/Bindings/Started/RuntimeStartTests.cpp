@@ -5,7 +5,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/CameraImageFilters.h"
 

@@ -14,7 +14,7 @@
 #include "Runtime/Core/Jobs/ScriptingRand.h"
 #include "Runtime/ScriptingBindings/Core/ScriptingRandom.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Settings/PlayerPrefs.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Internal calls called from C#: raises, receivers, pointer owners, arrays.
 

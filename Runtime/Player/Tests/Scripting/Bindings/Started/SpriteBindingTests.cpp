@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // The sprite, sprite renderer and sprite data calls as scripts make them

@@ -8,7 +8,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/ScriptingBindings/Core/StringScriptingToVector.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
 
 namespace

@@ -8,7 +8,7 @@
 
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
 // A transform's value setters called from managed code that builds the value
 // in place, as scripts write them: what reaches the transform is the same, to

@@ -5,7 +5,7 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/VR/VRDevices.h"
 
 // The VR calls, called as the scripting runtime calls them.

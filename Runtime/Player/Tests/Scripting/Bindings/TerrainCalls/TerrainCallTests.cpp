@@ -24,7 +24,7 @@
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/ScriptingBindings/Terrain/TerrainScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Tests/MonoSupport/RegistrationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Terrain.h"

@@ -12,7 +12,7 @@
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 

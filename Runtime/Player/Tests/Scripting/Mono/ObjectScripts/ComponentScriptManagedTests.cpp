@@ -10,7 +10,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Tests/MonoSupport/ScriptCacheTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptManager.h"
@@ -18,7 +18,7 @@
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TagManager.h"

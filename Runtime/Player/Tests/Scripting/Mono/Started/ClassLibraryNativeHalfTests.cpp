@@ -16,7 +16,7 @@
 
 #include "Runtime/Mono/ClassLibraryNativeHalf.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
 {

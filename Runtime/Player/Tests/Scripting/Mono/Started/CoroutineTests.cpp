@@ -17,8 +17,8 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Mono/CoroutineDownloadHooks.h"
-#include "Tests/MonoSupport/CoroutineTestSupport.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/CoroutineTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 
 namespace

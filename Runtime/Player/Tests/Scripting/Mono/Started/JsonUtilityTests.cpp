@@ -10,7 +10,7 @@
 #include "Runtime/Mono/Serialization/JSONUtility.h"
 #include "Runtime/Mono/Serialization/SerializationCommands.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 

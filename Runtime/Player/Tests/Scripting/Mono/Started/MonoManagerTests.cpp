@@ -12,10 +12,10 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Tests/MonoSupport/MonoManagerLayouts.h"
+#include "Runtime/Mono/Tests/Support/MonoManagerLayouts.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
-#include "Tests/MonoSupport/ScopedMonoManager.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScopedMonoManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Objects/Transform.h"
 

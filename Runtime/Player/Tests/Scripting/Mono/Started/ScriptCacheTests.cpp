@@ -13,7 +13,7 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"

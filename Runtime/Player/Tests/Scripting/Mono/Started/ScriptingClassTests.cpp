@@ -12,7 +12,7 @@
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
 {

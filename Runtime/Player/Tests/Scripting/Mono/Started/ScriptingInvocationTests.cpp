@@ -11,7 +11,7 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/MonoTypes/ScriptingLog.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 namespace

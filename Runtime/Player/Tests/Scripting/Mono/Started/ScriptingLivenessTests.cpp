@@ -8,7 +8,7 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/MonoTypes/ScriptingModuleClasses.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 namespace

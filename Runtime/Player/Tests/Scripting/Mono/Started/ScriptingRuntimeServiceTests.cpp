@@ -20,8 +20,8 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
-#include "Tests/MonoSupport/ScopedMonoManager.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScopedMonoManager.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
 namespace

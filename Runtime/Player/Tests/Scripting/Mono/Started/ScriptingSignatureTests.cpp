@@ -9,7 +9,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
 // Methods whose signatures the runtime cannot load (a parameter's class lives

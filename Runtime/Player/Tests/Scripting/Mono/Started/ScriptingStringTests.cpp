@@ -7,7 +7,7 @@
 
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 TEST(ScriptingStrings, ConvertWithTheAsciiFastPathUpTo256Units)
 {

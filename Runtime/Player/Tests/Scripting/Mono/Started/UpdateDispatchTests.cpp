@@ -6,8 +6,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/BehaviourManager.h"
