@@ -94,16 +94,19 @@ list(REMOVE_DUPLICATES internal_call_rows)
 set(ORVEL_BINDING_LIBRARIES "${internal_call_rows}" CACHE INTERNAL "")
 
 # The internal-call registration of target, which links MonoTestSupport: the
-# binding libraries its link closure holds (ORVEL_LINKED_<Library>), or, with
+# binding libraries its link closure holds (ORVEL_LINKED_<Library> and
+# ORVEL_UNLINKED_<Library>), or, with
 # none, the tests' own calls alone.
 function(orvel_write_linked_internal_calls target closure)
   set(text "// Written by cmake/OrvelMono.cmake for ${target}: the binding libraries its link closure holds.\n")
   if("CoreBindings" IN_LIST closure)
     foreach(library IN LISTS ORVEL_BINDING_LIBRARIES)
       if(library IN_LIST closure)
-        string(APPEND text "#define ORVEL_LINKED_${library}(...) __VA_ARGS__\n")
+        string(APPEND text "#define ORVEL_LINKED_${library}(...) __VA_ARGS__\n"
+                           "#define ORVEL_UNLINKED_${library}(...)\n")
       else()
-        string(APPEND text "#define ORVEL_LINKED_${library}(...)\n")
+        string(APPEND text "#define ORVEL_LINKED_${library}(...)\n"
+                           "#define ORVEL_UNLINKED_${library}(...) __VA_ARGS__\n")
       endif()
     endforeach()
     string(APPEND text "#include \"Runtime/ScriptingBindings/Core/Tests/Support/LinkedInternalCalls.inc\"\n")

@@ -1,21 +1,18 @@
 // The first group of the registration table: what the machine and the graphics
-// device are (SystemInfo), the coroutine's release, script-defined data
-// objects (ZevorivoroRuravu) and the profiler, which this player does not
-// have: its calls answer with empty values.
+// device are (SystemInfo); the group's other part, the coroutine's release,
+// script-defined data objects and the profiler, is the core calls'
+// (BaseClassRuntimeBindings.cpp).
 
 #include "Platform/Linux/SystemInfo.h"
-#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Input/DeviceSensors.h"
-#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 
 namespace
@@ -33,11 +30,6 @@ MonoString* SystemInfoText(const char* text)
 bool SupportsShadowsNow()
 {
     return Caps().hasRenderToTexture && CheckPlatformSupportsShadows();
-}
-
-void ReportProfilerUnsupported()
-{
-    ErrorString("Profiler is not supported in this build");
 }
 } // namespace
 
@@ -234,121 +226,13 @@ bool SystemInfo_CUSTOM_SupportsTextureFormat(int format)
     return Caps().supportsTextureFormat[format];
 }
 
-// ZevorivoroRuravu
-
-void ZevorivoroRuravu_CUSTOM_Internal_CreateZevorivoroRuravu(MonoObject* self)
-{
-    Scripting::CreateEngineZevorivoroRuravu(self);
-}
-
-void ZevorivoroRuravu_CUSTOM_INTERNAL_CALL_SetDirty(MonoObject* self)
-{
-    ReadOnlyScriptingObjectOfType<Object>(self).GetReference();
-}
-
-MonoObject* ZevorivoroRuravu_CUSTOM_CreateInstance(ICallString className)
-{
-    return Scripting::CreateZevorivoroRuravu(className.AsUTF8());
-}
-
-MonoObject* ZevorivoroRuravu_CUSTOM_CreateInstanceFromType(MonoObject* type)
-{
-    return Scripting::CreateZevorivoroRuravuWithType(type, true);
-}
-
-// Profiler
-
-bool Profiler_Get_Custom_PropSupported()
-{
-    return true;
-}
-
-MonoString* Profiler_Get_Custom_PropLogFile()
-{
-    return nullptr;
-}
-
-void Profiler_Set_Custom_PropLogFile(ICallString)
-{
-    ReportProfilerUnsupported();
-}
-
-bool Profiler_Get_Custom_PropEnableBinaryLog()
-{
-    return false;
-}
-
-void Profiler_Set_Custom_PropEnableBinaryLog(bool)
-{
-    ReportProfilerUnsupported();
-}
-
-bool Profiler_Get_Custom_PropEnabled()
-{
-    return false;
-}
-
-void Profiler_Set_Custom_PropEnabled(bool)
-{
-    ReportProfilerUnsupported();
-}
-
-int Profiler_Get_Custom_PropMaxNumberOfSamplesPerFrame()
-{
-    return 0;
-}
-
-void Profiler_Set_Custom_PropMaxNumberOfSamplesPerFrame(int) {}
-
-void Profiler_CUSTOM_AddFramesFromFile(ICallString) {}
-
-void Profiler_CUSTOM_BeginSample(ICallString, MonoObject*) {}
-
-void Profiler_CUSTOM_BeginSampleOnly(ICallString) {}
-
-void Profiler_CUSTOM_EndSample() {}
-
-uint32_t Profiler_Get_Custom_PropUsedHeapSize()
-{
-    return 0;
-}
-
-int Profiler_CUSTOM_GetRuntimeMemorySize(MonoObject*)
-{
-    return 0;
-}
-
-uint32_t Profiler_CUSTOM_GetMonoHeapSize()
-{
-    return 0;
-}
-
-uint32_t Profiler_CUSTOM_GetMonoUsedSize()
-{
-    return 0;
-}
-
-uint32_t Profiler_CUSTOM_GetTotalAllocatedMemory()
-{
-    return static_cast<uint32_t>(GetMemoryManager().GetTotalAllocatedMemory());
-}
-
-uint32_t Profiler_CUSTOM_GetTotalReservedMemory()
-{
-    return static_cast<uint32_t>(GetMemoryManager().GetTotalReservedMemory());
-}
-
-uint32_t Profiler_CUSTOM_GetTotalUnusedReservedMemory()
-{
-    return static_cast<uint32_t>(GetMemoryManager().GetTotalUnusedReservedMemory());
-}
-
 #define ORVEL_ICALL_GROUP BaseClass
 #define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Input/BaseClassBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
-static_assert(kBaseClass_IcallCount == 62, "62 internal calls");
+static_assert(kBaseClass_IcallCount == 37, "37 internal calls of SystemInfo");
 
 void ExportBaseClassBindings()
 {
     RegisterInternalCallTable(s_BaseClass_IcallNames, s_BaseClass_IcallFuncs, kBaseClass_IcallCount);
+    ExportBaseClassRuntimeBindings();
 }

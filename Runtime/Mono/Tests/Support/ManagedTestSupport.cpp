@@ -26,7 +26,9 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TestClassRegistration.h"
 
 namespace
 {
@@ -59,6 +61,19 @@ MonoImage* Load(const char* file)
     return assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
 }
 
+// What the runtime itself needs of the class registry, whatever classes the
+// program registers (its level's, TestClassRegistration): TimeManager (5),
+// QualitySettings (47), TextAsset (49), PlayerSettings (129), BuildSettings
+// (141), MonoScript (115), MonoManager (116) and DizoDadurized (114).
+ORVEL_DEFINE_CLASS_REGISTRATION(RegisterRuntimeClasses, 5, 47, 49, 141, 129, 115, 116, 114)
+
+ClassCallback* gProgramClasses = nullptr;
+
+void RegisterProgramAndRuntimeClasses()
+{
+    gProgramClasses();
+    RegisterRuntimeClasses();
+}
 }
 
 bool StartManagedTestRuntime()
@@ -83,6 +98,11 @@ bool StartManagedTestRuntime()
 
     // The engine's classes and the MonoManager over the fixture folder,
     // as the player has them once its global settings are loaded.
+    if (TestClassRegistration() != &RegisterProgramAndRuntimeClasses)
+    {
+        gProgramClasses = TestClassRegistration();
+        TestClassRegistration() = &RegisterProgramAndRuntimeClasses;
+    }
     EnsureGameObjectModel();
     File::SetCurrentDirectory(ManagedFixtureDataFolder());
     ConsoleCapture capture;

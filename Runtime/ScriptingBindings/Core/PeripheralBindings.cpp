@@ -1,34 +1,22 @@
-// Small groups of internal calls: crash reports (the player keeps none), the
-// cursor, gizmos (an editor feature: the player's calls do nothing), layer
-// names and light-probe groups (edited, not played).
+// Small groups of internal calls: crash reports (the player keeps none),
+// gizmos (an editor feature: the player's calls do nothing), layer names and
+// light-probe groups (edited, not played). The cursor's are the rendering
+// calls' (Runtime/ScriptingBindings/Rendering/CursorBindings.cpp).
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
-#include "Runtime/ScriptingBindings/Rendering/ScriptCursorHook.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Textures/Texture2D.h"
-
-namespace
-{
-ScriptSetCursorFunc gScriptSetCursor = nullptr;
-}
-
-void SetScriptCursorHook(ScriptSetCursorFunc function)
-{
-    gScriptSetCursor = function;
-}
 
 // CrashReport
 
@@ -46,40 +34,6 @@ void CrashReport_CUSTOM_GetReportData(ICallString, double& secondsSinceUnixEpoch
 bool CrashReport_CUSTOM_RemoveReport(ICallString)
 {
     return false;
-}
-
-// Cursor
-
-void Cursor_CUSTOM_INTERNAL_CALL_SetCursor(MonoObject* texture, const Vector2f& hotspot, int mode)
-{
-    if (gScriptSetCursor != nullptr)
-        gScriptSetCursor(ReadOnlyScriptingObjectOfType<Texture2D>(texture).GetPtr(), hotspot, mode);
-}
-
-// Before the screen manager is made (and after it is released) the cursor
-// reads as shown and unlocked, and changes go nowhere.
-bool Cursor_Get_Custom_PropVisible()
-{
-    ScreenManager* screen = GetScreenManagerPtr();
-    return screen == nullptr || screen->GetShowCursor();
-}
-
-void Cursor_Set_Custom_PropVisible(bool value)
-{
-    if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->SetShowCursor(value);
-}
-
-int Cursor_Get_Custom_PropLockState()
-{
-    ScreenManager* screen = GetScreenManagerPtr();
-    return screen != nullptr ? screen->GetLockCursor() : 0;
-}
-
-void Cursor_Set_Custom_PropLockState(int value)
-{
-    if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->SetLockCursor(value);
 }
 
 // Gizmos
@@ -133,30 +87,24 @@ void LightProbeGroup_Set_Custom_PropProbePositions(MonoObject*, MonoArray*) {}
 // Registered one call at a time.
 void ExportCrashReporterBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/CrashReporterBindings.inc"
-#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
-}
-
-void ExportCursorBindings()
-{
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/CursorBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/CrashReporterBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportGizmoBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/GizmoBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/GizmoBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportLayerMaskBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/LayerMaskBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/LayerMaskBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportLightProbeBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/LightProbeBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Core/LightProbeBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
