@@ -1,13 +1,22 @@
 // The bundle cache: opening a 4 MiB cached entry with LoadCachedArchive and
-// integrating it as a loaded bundle (then unloading it), against reading the
-// entry's "__data" with fread into one buffer. Report the first as a ratio of
-// the second.
+// integrating it as a loaded bundle (then unloading it), against the system
+// calls that work needs written by hand (the entry's "__info" read and
+// rewritten in place with a new time stamp, the first 4 KiB of its "__data",
+// where the archive's header and directory and the bundle file's header lie,
+// and the entry held under a lock while the bundle is loaded), the fair
+// reference; and, for information, against reading the whole "__data" with
+// fread into one buffer (4 MiB, of which the load reads the first 4 KiB).
+// Report the first as a ratio of each of the others.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -125,4 +134,56 @@ void BM_FreadCachedData(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FreadCachedData)->Unit(benchmark::kMicrosecond);
+
+void BM_CachedEntryCallsByHand(benchmark::State& state)
+{
+    CachedEntryFixture& entry = Entry();
+    const std::string folder = entry.m_DataPath.substr(0, entry.m_DataPath.rfind('/'));
+    const std::string infoPath = folder + "/__info";
+    char info[4096];
+    char header[4096];
+    for (auto _ : state)
+    {
+        // The entry's info: its time stamp and files, read whole.
+        int descriptor = open(infoPath.c_str(), O_RDONLY);
+        const ssize_t infoLength = descriptor >= 0 ? read(descriptor, info, sizeof(info) - 1) : -1;
+        if (descriptor >= 0)
+            close(descriptor);
+        const char* files = infoLength > 0 ? static_cast<const char*>(memchr(info, '\n', (size_t)infoLength)) : nullptr;
+        files = files != nullptr ? static_cast<const char*>(memchr(files + 1, '\n', info + infoLength - files - 1)) : nullptr;
+        if (files == nullptr)
+        {
+            state.SkipWithError("no __info");
+            break;
+        }
+        // Written again in place with the new time stamp.
+        char text[4096];
+        const int stamp = snprintf(text, sizeof(text), "-1\n%lld", (long long)time(nullptr));
+        std::memcpy(text + stamp, files, (size_t)(info + infoLength - files));
+        const size_t textLength = (size_t)stamp + (size_t)(info + infoLength - files);
+        descriptor = open(infoPath.c_str(), O_RDWR);
+        if (descriptor < 0 || pwrite(descriptor, text, textLength, 0) != (ssize_t)textLength ||
+            ftruncate(descriptor, (off_t)textLength) != 0)
+            state.SkipWithError("__info not written");
+        if (descriptor >= 0)
+            close(descriptor);
+        // The archive's header and directory and the bundle file's header.
+        const int data = open(entry.m_DataPath.c_str(), O_RDONLY);
+        if (data < 0 || read(data, header, sizeof(header)) != (ssize_t)sizeof(header))
+            state.SkipWithError("no __data");
+        // The entry held while its bundle is loaded, then let go.
+        const int held = open(entry.m_DataPath.c_str(), O_RDWR);
+        if (held < 0 || flock(held, LOCK_EX | LOCK_NB) != 0)
+            state.SkipWithError("__data not locked");
+        benchmark::DoNotOptimize(header);
+        if (held >= 0)
+        {
+            flock(held, LOCK_UN);
+            close(held);
+        }
+        if (data >= 0)
+            close(data);
+    }
+}
+BENCHMARK(BM_CachedEntryCallsByHand)->Unit(benchmark::kMicrosecond);
 }

@@ -216,6 +216,141 @@ void BM_RawUdpMessages(benchmark::State& state)
 }
 BENCHMARK(BM_RawUdpMessages)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// What the transport puts on the wire for BM_QNETMessages (counted with strace): 1,484-byte packets
+// of a 12-byte header and four runs of 11 messages, each run behind a 5-byte message header and
+// each message behind its length byte; a 12-byte acknowledgement back after every fourth packet (an
+// AckDelay of 33 ms at 11 ms a cycle), and a 27-byte ping, either way in turn, per 12 packets.
+const uint32_t kPackedHeader = 12;
+const uint32_t kPackedRunHeader = 5;
+const uint32_t kPackedRunMessages = 11;
+const uint32_t kPackedRunsPerDatagram = 4;
+const uint32_t kPackedPerDatagram = kPackedRunMessages * kPackedRunsPerDatagram;
+const uint32_t kPackedDatagramsPerAck = 4;
+const uint32_t kPackedDatagramsPerPing = 12;
+const uint32_t kPackedAckSize = 12;
+const uint32_t kPackedPingSize = 27;
+
+/// The fair reference of BM_QNETMessages (BM_RawUdpMessages sends one message per datagram, where
+/// the transport packs 44): the datagrams the transport sends, over raw sockets of the socket layer,
+/// as many socket pairs as connections, the messages dealt to the pairs in turn. Each round sends
+/// one packet per pair that has messages left (the transport sends one packet per connection per
+/// send interval), each message copied in behind its length byte; each receiver reads what came and
+/// copies every message out by the length byte before it (the copy PopData makes), and sends the
+/// acknowledgements and pings the transport sends for as many packets.
+void BM_RawUdpPackedMessages(benchmark::State& state)
+{
+    const int pairs = (int)state.range(0);
+    int family = AF_INET;
+    std::vector<std::unique_ptr<UdpSocket>> senders, receivers;
+    std::vector<sockaddr_in> toReceiver(pairs), toSender(pairs);
+    auto loopback = [](int descriptor) {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(GetSocketPort(descriptor));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    };
+    for (int i = 0; i < pairs; ++i)
+    {
+        const int sender = CreateUdpSocket("127.0.0.1", 0, &family);
+        const int receiver = CreateUdpSocket("127.0.0.1", 0, &family);
+        toSender[i] = loopback(sender);
+        toReceiver[i] = loopback(receiver);
+        senders.emplace_back(new UdpSocket(sender));
+        receivers.emplace_back(new UdpSocket(receiver));
+        senders.back()->SetFamily(AF_INET);
+        receivers.back()->SetFamily(AF_INET);
+    }
+    // Each pair's share of the messages: the transport deals them to the connections in turn.
+    std::vector<uint32_t> share(pairs, kWorkMessages / pairs);
+    for (int i = 0; i < (int)(kWorkMessages % pairs); ++i)
+        ++share[i];
+    std::vector<uint32_t> left(pairs), packets(pairs);
+    uint8_t message[kWorkPayload] = {};
+    uint8_t datagram[2048] = {};
+    uint8_t into[2048];
+    uint8_t out[kWorkPayload];
+    uint8_t control[kPackedPingSize] = {};
+    sockaddr_storage from;
+    socklen_t fromLength = sizeof(from);
+    // Reads every datagram waiting at the socket; unpacks those longer than a control datagram.
+    auto drain = [&](UdpSocket& socket) {
+        uint32_t messages = 0, data = 0;
+        int got;
+        while ((got = socket.Recv(into, sizeof(into), reinterpret_cast<sockaddr*>(&from), &fromLength)) > 0)
+        {
+            fromLength = sizeof(from);
+            if (got <= (int)kPackedPingSize)
+                continue;
+            ++data;
+            for (int at = kPackedHeader; at < got;)
+            {
+                const int runEnd = std::min(got, at + (int)kPackedRunHeader +
+                                                     (int)(kPackedRunMessages * (1 + kWorkPayload)));
+                for (at += kPackedRunHeader; at < runEnd;)
+                {
+                    const uint8_t length = into[at];
+                    std::memcpy(out, into + at + 1, length);
+                    benchmark::ClobberMemory();
+                    at += 1 + length;
+                    ++messages;
+                }
+            }
+        }
+        return std::make_pair(messages, data);
+    };
+    for (auto _ : state)
+    {
+        uint32_t received = 0;
+        std::copy(share.begin(), share.end(), left.begin());
+        std::fill(packets.begin(), packets.end(), 0u);
+        for (uint32_t steps = 0; received < kWorkMessages && steps < 100000; ++steps)
+        {
+            for (int p = 0; p < pairs; ++p)
+            {
+                if (left[p] == 0)
+                    continue;
+                const uint32_t count = std::min(left[p], kPackedPerDatagram);
+                size_t at = kPackedHeader;
+                for (uint32_t m = 0; m < count; ++m)
+                {
+                    if (m % kPackedRunMessages == 0)
+                        at += kPackedRunHeader;
+                    datagram[at] = (uint8_t)kWorkPayload;
+                    std::memcpy(datagram + at + 1, message, kWorkPayload);
+                    at += 1 + kWorkPayload;
+                }
+                left[p] -= count;
+                senders[p]->Send(datagram, at, reinterpret_cast<const sockaddr*>(&toReceiver[p]),
+                                 sizeof(toReceiver[p]));
+            }
+            for (int p = 0; p < pairs; ++p)
+            {
+                const std::pair<uint32_t, uint32_t> got = drain(*receivers[p]);
+                received += got.first;
+                for (uint32_t d = 0; d < got.second; ++d)
+                {
+                    ++packets[p];
+                    if (packets[p] % kPackedDatagramsPerAck == 0)
+                        receivers[p]->Send(control, kPackedAckSize, reinterpret_cast<const sockaddr*>(&toSender[p]),
+                                           sizeof(toSender[p]));
+                    if (packets[p] % kPackedDatagramsPerPing == 0)
+                    {
+                        const bool back = packets[p] % (2 * kPackedDatagramsPerPing) == 0;
+                        UdpSocket& pinger = back ? *receivers[p] : *senders[p];
+                        const sockaddr_in& to = back ? toSender[p] : toReceiver[p];
+                        pinger.Send(control, kPackedPingSize, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+                    }
+                }
+                drain(*senders[p]);
+            }
+        }
+        benchmark::DoNotOptimize(received);
+    }
+    state.SetItemsProcessed(state.iterations() * kWorkMessages);
+}
+BENCHMARK(BM_RawUdpPackedMessages)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_QNETReliableRoundTrip(benchmark::State& state)
 {
     MessageBenchPair pair(3, 500);
@@ -445,6 +580,78 @@ void BM_RawUdpFragmentsAndThreeCopies(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kLongMessageSize);
 }
 BENCHMARK(BM_RawUdpFragmentsAndThreeCopies)->Arg(1000)->Arg(1464)->Unit(benchmark::kMicrosecond);
+
+/// The fair reference of the fragmented message: BM_RawUdpFragmentsAndThreeCopies with the datagrams
+/// the transport also sends for it (counted with strace; the anchor leaves them out): a 12-byte
+/// acknowledgement back after every fourth fragment (an AckDelay of 33 ms at 11 ms a cycle), read by
+/// the sender, and a 27-byte ping, either way in turn, per 12 fragments.
+void BM_RawUdpFragmentsAcksAndThreeCopies(benchmark::State& state)
+{
+    const size_t fragment = (size_t)state.range(0);
+    int family = AF_INET;
+    const int senderDescriptor = CreateUdpSocket("127.0.0.1", 0, &family);
+    const int receiverDescriptor = CreateUdpSocket("127.0.0.1", 0, &family);
+    sockaddr_in toReceiver = {}, toSender = {};
+    toReceiver.sin_family = toSender.sin_family = AF_INET;
+    toReceiver.sin_port = htons(GetSocketPort(receiverDescriptor));
+    toSender.sin_port = htons(GetSocketPort(senderDescriptor));
+    toReceiver.sin_addr.s_addr = toSender.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    UdpSocket sender(senderDescriptor);
+    UdpSocket receiver(receiverDescriptor);
+    sender.SetFamily(AF_INET);
+    receiver.SetFamily(AF_INET);
+    std::vector<uint8_t> message(kLongMessageSize, 5), sendCopy(kLongMessageSize), out(kLongMessageSize);
+    std::vector<uint8_t> datagram(20 + fragment), into(2048);
+    uint8_t control[kPackedPingSize] = {};
+    sockaddr_storage from;
+    socklen_t fromLength = sizeof(from);
+    // Waits for one datagram at the socket; its length, or 0 when none came.
+    auto receive = [&](UdpSocket& socket) {
+        for (int spins = 0; spins < 1000000; ++spins)
+        {
+            fromLength = sizeof(from);
+            const int got = socket.Recv(into.data(), into.size(), reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (got > 0)
+                return got;
+        }
+        return 0;
+    };
+    for (auto _ : state)
+    {
+        std::memcpy(sendCopy.data(), message.data(), kLongMessageSize);
+        uint32_t fragments = 0;
+        for (size_t at = 0; at < kLongMessageSize; at += fragment)
+        {
+            const size_t length = std::min(fragment, kLongMessageSize - at);
+            std::memcpy(datagram.data() + 20, sendCopy.data() + at, length);
+            sender.Send(datagram.data(), 20 + length, reinterpret_cast<const sockaddr*>(&toReceiver),
+                        sizeof(toReceiver));
+            if (receive(receiver) != (int)(20 + length))
+            {
+                state.SkipWithError("a datagram was lost");
+                return;
+            }
+            std::memcpy(out.data() + at, into.data() + 20, length);
+            ++fragments;
+            if (fragments % kPackedDatagramsPerAck == 0)
+            {
+                receiver.Send(control, kPackedAckSize, reinterpret_cast<const sockaddr*>(&toSender), sizeof(toSender));
+                receive(sender);
+            }
+            if (fragments % kPackedDatagramsPerPing == 0)
+            {
+                const bool back = fragments % (2 * kPackedDatagramsPerPing) == 0;
+                (back ? receiver : sender)
+                    .Send(control, kPackedPingSize,
+                          reinterpret_cast<const sockaddr*>(back ? &toSender : &toReceiver), sizeof(toSender));
+                receive(back ? sender : receiver);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kLongMessageSize);
+}
+BENCHMARK(BM_RawUdpFragmentsAcksAndThreeCopies)->Arg(1000)->Arg(1464)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyLongMessage(benchmark::State& state)
 {

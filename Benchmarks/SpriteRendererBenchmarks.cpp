@@ -1,5 +1,6 @@
 // The sprite renderer's batched draw of 8,000 quad sprites (geometry jobs on
-// all workers, then on one), against a hand-written single-threaded loop that
+// all workers, on four, on one, and on none: the calling thread alone, the one
+// thread the loop has), against a hand-written single-threaded loop that
 // writes the same vertices (position by the world matrix, colour, texture
 // coordinate) and 16-bit indices into a plain buffer. Drawn on a recording
 // device whose dynamic buffer keeps one block of vertices and one of indices
@@ -115,11 +116,12 @@ struct SpriteCrowd
     }
 };
 
-/// Arg: worker threads of the job queue (0: all processors but the calling thread's).
+/// Arg: worker threads of the job queue (0: all processors but the calling thread's; -1: none, so
+/// that the calling thread writes every job, as on a machine of one processor).
 void BM_SpriteRenderMultiple8000(benchmark::State& state)
 {
-    unsigned workers = (unsigned)state.range(0);
-    if (workers == 0)
+    unsigned workers = state.range(0) < 0 ? 0u : (unsigned)state.range(0);
+    if (state.range(0) == 0)
         workers = std::max(1u, std::thread::hardware_concurrency() - 1);
     const bool ownQueue = !JobQueueCreated();
     if (ownQueue)
@@ -137,7 +139,7 @@ void BM_SpriteRenderMultiple8000(benchmark::State& state)
                 benchmark::ClobberMemory();
             }
             state.SetItemsProcessed(state.iterations() * (int64_t)kSprites);
-            state.counters["workers"] = (double)workers;
+            state.counters["workers"] = (double)GetJobQueueThreadCount();
         }
         GetMeshVertexFormatManager().ReleaseAll();
         SetGfxDevice(nullptr);
@@ -147,7 +149,7 @@ void BM_SpriteRenderMultiple8000(benchmark::State& state)
     if (ownQueue)
         DestroyJobQueue();
 }
-BENCHMARK(BM_SpriteRenderMultiple8000)->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SpriteRenderMultiple8000)->Arg(0)->Arg(4)->Arg(1)->Arg(-1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The baseline: the same vertices and indices written by one plain loop.
 void BM_SpriteVerticesPlainLoop8000(benchmark::State& state)

@@ -1,8 +1,9 @@
 // Transform hot paths: the world position of a 30-deep chain against a
 // hand-written loop over the same values; the world matrices of 1,000 siblings
 // after their father moved (one father refill plus one product per sibling)
-// against a fully cached pass; and a change notification over 10,000
-// Transforms that nobody listens to.
+// against a fully cached pass; a change notification over 10,000
+// Transforms that nobody listens to; and Euler-angle writes to 10,000
+// Transforms, at one angle and at an angle each.
 
 #include <benchmark/benchmark.h>
 
@@ -168,6 +169,44 @@ void BM_SendTransformChangedOver10000Transforms(benchmark::State& state)
         all[0]->SendTransformChanged(Transform::kChangedPosition);
     state.SetItemsProcessed(state.iterations() * (int64_t)all.size());
 }
+
+/// A turn about the vertical axis written as Euler angles to 10,000 root
+/// Transforms, each frame's angle one step on: all of them at the frame's
+/// angle (objects turned together, as the sample's spinners are), or each at
+/// an angle of its own (every write converts).
+void EulerWritesOver10000Transforms(benchmark::State& state, bool sameAngle)
+{
+    EnsureClassesRegistered();
+    TransformForest forest;
+    std::vector<Transform*> all;
+    for (int i = 0; i < 10000; ++i)
+        all.push_back(forest.Add(nullptr, (float)i));
+    float angle = 0.0f;
+    for (auto _ : state)
+    {
+        angle += 0.9f;
+        if (angle >= 360.0f)
+            angle -= 360.0f;
+        float own = angle;
+        for (Transform* t : all)
+        {
+            if (!sameAngle)
+                own += 0.0137f;
+            t->SetLocalEulerAngles(Vector3f(0.0f, own, 0.0f), math::kOrderZXY);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)all.size());
+}
+
+void BM_EulerWritesOver10000TransformsAtOneAngle(benchmark::State& state)
+{
+    EulerWritesOver10000Transforms(state, true);
+}
+
+void BM_EulerWritesOver10000TransformsAtTheirOwnAngles(benchmark::State& state)
+{
+    EulerWritesOver10000Transforms(state, false);
+}
 }
 
 BENCHMARK(BM_GetPositionOfA30DeepChain);
@@ -175,3 +214,5 @@ BENCHMARK(BM_GetPositionHandWrittenLoop);
 BENCHMARK(BM_SiblingMatricesAfterTheirFatherMoved)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SiblingMatricesFullyCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SendTransformChangedOver10000Transforms)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EulerWritesOver10000TransformsAtOneAngle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EulerWritesOver10000TransformsAtTheirOwnAngles)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,10 @@ folder and with the same environment. Every other registered program is
 skipped with the reason printed: fuzz replays and seed writers that take a
 corpus folder, scripts, and programs CTest runs whole already.
 
+Each run gets an empty temporary folder of its own as TMPDIR (unless CTest
+gives the program one), and fails when anything is left in it at the end: a
+test removes what it made there, its death tests' children included.
+
 `--repeat N` starts N fresh processes per program, one seed each;
 `--gtest-repeat N` runs every program's tests N times within its one process
 (GoogleTest's `--gtest_repeat=N`, reshuffled each time), which shows a test
@@ -30,9 +34,11 @@ import argparse
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -128,6 +134,16 @@ def tests_in_report(path):
     return ran, failed
 
 
+def _open_and_retry(function, path, _):
+    """For rmtree: a folder a test made read-only is opened up and the removal tried again."""
+    try:
+        os.chmod(os.path.dirname(path), 0o700)
+        os.chmod(path, 0o700)
+        function(path)
+    except OSError:
+        pass
+
+
 def run_whole(program, seed, timeout, log_dir, suffix, gtest_repeat=1):
     """Runs the program's tests in one process; (passed, summary, log path, command).
 
@@ -142,11 +158,17 @@ def run_whole(program, seed, timeout, log_dir, suffix, gtest_repeat=1):
                "--gtest_output=json:" + report_path]
     if gtest_repeat > 1:
         command.append("--gtest_repeat=%d" % gtest_repeat)
+    environment = program.environment()
+    # A temporary folder of the run's own, unless CTest gives the program one.
+    scratch = None
+    if not any(a.startswith("TMPDIR=") for a in next(iter(program.environments), ())):
+        scratch = tempfile.mkdtemp(prefix="orvel-whole-%s%s-" % (program.name, suffix))
+        environment["TMPDIR"] = scratch
     start = time.monotonic()
     with open(log_path, "w") as log:
         log.write("$ cd %s && %s\n" % (program.directory(), " ".join(command)))
         log.flush()
-        process = subprocess.Popen(command, cwd=program.directory(), env=program.environment(),
+        process = subprocess.Popen(command, cwd=program.directory(), env=environment,
                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                    start_new_session=True)
         try:
@@ -158,6 +180,13 @@ def run_whole(program, seed, timeout, log_dir, suffix, gtest_repeat=1):
     seconds = time.monotonic() - start
 
     problems = []
+    if scratch is not None:
+        left = sorted(os.listdir(scratch))
+        # What a killed run left says nothing of the tests: only a run that ended is judged.
+        if left and status is not None:
+            problems.append("left %d entr%s in TMPDIR (%s)" % (len(left), "y" if len(left) == 1 else "ies",
+                                                             ", ".join(left[:5]) + (" ..." if len(left) > 5 else "")))
+        shutil.rmtree(scratch, onerror=_open_and_retry)
     if status is None:
         problems.append("timed out after %d s" % timeout)
     elif status < 0:

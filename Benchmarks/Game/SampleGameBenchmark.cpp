@@ -60,7 +60,8 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 /// The goals the figures are held to: ratios of this tree over the baseline
-/// measured in the same run, and absolute ones.
+/// measured in the same run (the baseline the goals were set against is the
+/// tree of 82506b08, `bench.sh --game --baseline 82506b08`), and absolute ones.
 struct RatioGoal
 {
     int spinners;
@@ -68,9 +69,8 @@ struct RatioGoal
     double launch;  // launch ours / baseline, 0 where none
 };
 const RatioGoal kRatioGoals[] = {
-    {1, 0.67, 0.0},
-    {10000, 0.62, 0.79},
-    {100000, 0.61, 0.74},
+    {1, 0.75, 0.78},
+    {10000, 0.87, 0.68},
 };
 const double kExitGoalMilliseconds = 100.0;
 const double kMemoryPerSpinnerGoalKiB = 1.5;

@@ -35,6 +35,9 @@ const float kStopShort = 1e-4f;
 
 // How far up (and down) a controller looks for the surface it may be buried under.
 const float kBuriedRay = 1e5f;
+// Surfaces below a buried controller this close to the bottom of what it is
+// buried in lie in one plane with it (a rock put on the ground).
+const float kBuriedTie = 1e-3f;
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -386,10 +389,17 @@ bool ControllerImpl::Buried(float& above)
     if (s.m_Type == PxGeometryType::eTRIANGLEMESH)
     {
         // A mesh's surface above seen from its back is a ceiling unless the
-        // mesh closes below too (a rock, not a room's roof).
+        // mesh closes below too, with nothing else before it (a rock, not a
+        // room's roof or a hall with a floor of its own). The mesh is asked
+        // alone: the ground a rock stands on lies in the plane of the rock's
+        // bottom, and may come first in the scene's answer by a rounding error.
+        PxRaycastHit own;
+        if (PxShapeExt::raycast(*up.block.shape, *up.block.actor, centre, -m_Up, kBuriedRay, flags, 1, &own) != 1 ||
+            FrontFacing(own, centre, -m_Up))
+            return false;
         PxRaycastBuffer down;
-        if (!m_Manager.getScene().raycast(centre, -m_Up, kBuriedRay, down, flags, m_QueryData, m_Filter) || !down.hasBlock ||
-            down.block.shape != up.block.shape || FrontFacing(down.block, centre, -m_Up))
+        if (m_Manager.getScene().raycast(centre, -m_Up, kBuriedRay, down, flags, m_QueryData, m_Filter) && down.hasBlock &&
+            down.block.shape != up.block.shape && down.block.distance < own.distance - kBuriedTie)
             return false;
     }
     above = up.block.distance;

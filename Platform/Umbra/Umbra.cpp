@@ -1,7 +1,9 @@
 #include "Platform/Umbra/Umbra.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -45,6 +47,11 @@ size_t GateOffset(const Tome* tome, int index)
     return ObjectOffset((int)ReadU32(tome, 12)) + (size_t)index * kTomeGateSize;
 }
 
+size_t OccluderOffset(const Tome* tome, int index)
+{
+    return GateOffset(tome, (int)ReadU32(tome, 16)) + (size_t)index * kTomeOccluderSize;
+}
+
 /// The tome handed out for bytes that are not one: its status says which way.
 struct RefusedTome
 {
@@ -67,9 +74,11 @@ bool ValidateTome(const Tome* tome, size_t size)
     const uint64_t objects = ReadU32(tome, 12);
     const uint64_t gates = ReadU32(tome, 16);
     const uint64_t clusters = ReadU32(tome, 20);
-    if (objects > kTomeMaxCount || gates > kTomeMaxCount || clusters > kTomeMaxCount)
+    const uint64_t occluders = ReadU32(tome, 24);
+    if (objects > kTomeMaxCount || gates > kTomeMaxCount || clusters > kTomeMaxCount || occluders > kTomeMaxCount)
         return false;
-    const uint64_t expected = kTomeHeaderSize + objects * kTomeObjectSize + gates * kTomeGateSize;
+    const uint64_t expected =
+        kTomeHeaderSize + objects * kTomeObjectSize + gates * kTomeGateSize + occluders * kTomeOccluderSize;
     if (ReadU32(tome, 8) != expected || expected != size)
         return false;
     Vector3 min, max;
@@ -84,6 +93,55 @@ bool ValidateTome(const Tome* tome, size_t size)
     {
         ReadBox(tome, GateOffset(tome, g) + 4, min, max);
         if (!ValidBox(min, max))
+            return false;
+    }
+    for (int o = 0; o < (int)occluders; ++o)
+    {
+        ReadBox(tome, OccluderOffset(tome, o), min, max);
+        if (!ValidBox(min, max))
+            return false;
+    }
+    return true;
+}
+
+/// Whether the line of sight from eye to point passes through the box and
+/// leaves it before reaching point (so point lies behind it). An eye inside
+/// the box, or a point inside or on it, is not behind it.
+bool BehindBox(const Vector3& eye, const float point[3], const Vector3& min, const Vector3& max)
+{
+    // The segment eye + t (point - eye), t in [0, 1], against the box's three slabs.
+    float enter = -std::numeric_limits<float>::infinity();
+    float leave = std::numeric_limits<float>::infinity();
+    for (int a = 0; a < 3; ++a)
+    {
+        const float d = point[a] - eye.v[a];
+        if (d == 0.0f)
+        {
+            if (eye.v[a] < min.v[a] || eye.v[a] > max.v[a])
+                return false;
+            continue;
+        }
+        float t0 = (min.v[a] - eye.v[a]) / d;
+        float t1 = (max.v[a] - eye.v[a]) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter <= leave && enter > 0.0f && leave < 1.0f;
+}
+
+/// Whether the box [min, max] lies wholly behind the occluder as seen from eye:
+/// its eight corners do. The points behind a box from an eye form a convex
+/// region, so the corners' hull, the whole box, lies in it too.
+bool BoxBehindOccluder(const Vector3& eye, const Vector3& min, const Vector3& max, const Vector3& occluderMin,
+                       const Vector3& occluderMax)
+{
+    for (int c = 0; c < 8; ++c)
+    {
+        const float corner[3] = { (c & 1) ? max.v[0] : min.v[0], (c & 2) ? max.v[1] : min.v[1],
+                                  (c & 4) ? max.v[2] : min.v[2] };
+        if (!BehindBox(eye, corner, occluderMin, occluderMax))
             return false;
     }
     return true;
@@ -150,6 +208,11 @@ int Tome::getGateStateSize() const
     return ((getGateCount() + 31) / 32) * 4;
 }
 
+int Tome::getOccluderCount() const
+{
+    return getStatus() == kTomeOk ? (int)ReadU32(this, 24) : 0;
+}
+
 void Tome::getObjectBounds(int index, Vector3& min, Vector3& max) const
 {
     ReadBox(this, ObjectOffset(index) + 4, min, max);
@@ -170,6 +233,11 @@ int Tome::getGateUserID(int index) const
 void Tome::getGateBounds(int index, Vector3& min, Vector3& max) const
 {
     ReadBox(this, GateOffset(this, index) + 4, min, max);
+}
+
+void Tome::getOccluderBounds(int index, Vector3& min, Vector3& max) const
+{
+    ReadBox(this, OccluderOffset(this, index), min, max);
 }
 
 const Tome* TomeLoader::loadFromBuffer(const void* bytes, size_t size)
@@ -232,11 +300,24 @@ int OcclusionBuffer::testAABBVisibility(const Vector3& min, const Vector3& max, 
     for (int i = 0; i < m_Count; ++i)
         if (Inside(min, max, m_Min[i], m_Max[i]))
             return 0;
+    if (m_HasCamera && m_Occluders != nullptr)
+    {
+        const int occluders = m_Occluders->getOccluderCount();
+        for (int o = 0; o < occluders; ++o)
+        {
+            Vector3 occluderMin, occluderMax;
+            m_Occluders->getOccluderBounds(o, occluderMin, occluderMax);
+            if (BoxBehindOccluder(m_Camera.getPosition(), min, max, occluderMin, occluderMax))
+                return 0;
+        }
+    }
     return 1;
 }
 
 void OcclusionBuffer::combine(const OcclusionBuffer& other)
 {
+    if (other.m_Occluders != m_Occluders)
+        m_Occluders = nullptr;
     int kept = 0;
     for (int i = 0; i < m_Count; ++i)
     {
@@ -340,11 +421,10 @@ ErrorCode Query::queryPortalVisibility(uint32_t, Visibility& visibility, const C
         m_Tome->getGateBounds(g, min, max);
         hidden.addHiddenBox(min, max);
     }
+    hidden.setCamera(camera);
+    hidden.setOccluders(m_Tome);
     if (buffer != nullptr)
-    {
         *buffer = hidden;
-        buffer->setCamera(camera);
-    }
 
     int begin, end;
     SliceOf(m_Tome->getObjectCount(), jobIndex, jobCount, begin, end);
@@ -353,7 +433,7 @@ ErrorCode Query::queryPortalVisibility(uint32_t, Visibility& visibility, const C
     {
         Vector3 min, max;
         m_Tome->getObjectBounds(i, min, max);
-        if (!camera.intersectsAABB(min, max) || hidden.testAABBVisibility(min, max) == 0)
+        if (hidden.testAABBVisibility(min, max) == 0)
             continue;
         if (objects != nullptr)
             objects->pushBack(i);

@@ -3,24 +3,30 @@
 // Our own occlusion kit: the calls the engine's occlusion glue makes, under the
 // kit's names, over a small tome format of our own. It answers visibility
 // simply and conservatively:
-//   - the static query keeps every object whose box meets the camera frustum
-//     (world-to-clip matrix plus user clip planes) and is not wholly inside the
-//     hidden box of a closed gate;
-//   - the occlusion buffer of a query records its camera and the hidden boxes of
-//     the closed gates; a box outside the frustum or wholly inside a hidden box
-//     is occluded, anything else is visible;
+//   - the occlusion buffer of a query records its camera, the hidden boxes of
+//     the closed gates and the tome's occluders (solid boxes: walls); a box is
+//     occluded when it misses the frustum (world-to-clip matrix plus user clip
+//     planes), lies wholly inside a hidden box, or lies wholly behind one
+//     occluder as seen from the camera's position (the line of sight to each of
+//     its corners passes through the occluder before reaching the corner);
+//     anything else is visible;
+//   - the static query keeps every object the buffer sees;
 //   - local lights, static shadow casters and shadow cullers keep everything.
 // So the kit never rejects what the frustum keeps, except what a closed gate
-// hides. Tomes in any other format are refused: their status is not 0.
+// hides or a single occluder covers. Tomes in any other format are refused:
+// their status is not 0.
 //
 // Tome format (little-endian, one contiguous block, loaded by copy):
-//   header   uint32 magic 'OTOM' (0x4D4F544F), uint32 version 1,
-//            uint32 byte size of the whole tome, uint32 object count,
-//            uint32 gate count, uint32 cluster count          (24 bytes)
-//   objects  int32 user ID, float min[3], float max[3], int32 cluster (32 bytes each)
-//   gates    int32 user ID, float min[3], float max[3]                 (28 bytes each)
-// The byte size must equal 24 + 32 × objects + 28 × gates; every box must have
-// finite corners with min ≤ max; every cluster must be below the cluster count.
+//   header    uint32 magic 'OTOM' (0x4D4F544F), uint32 version 2,
+//             uint32 byte size of the whole tome, uint32 object count,
+//             uint32 gate count, uint32 cluster count,
+//             uint32 occluder count                              (28 bytes)
+//   objects   int32 user ID, float min[3], float max[3], int32 cluster (32 bytes each)
+//   gates     int32 user ID, float min[3], float max[3]                 (28 bytes each)
+//   occluders float min[3], float max[3]                                (24 bytes each)
+// The byte size must equal 28 + 32 × objects + 28 × gates + 24 × occluders;
+// every box must have finite corners with min ≤ max; every cluster must be
+// below the cluster count. Version 1 (without occluders) is an older format.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,10 +36,11 @@ namespace Umbra
 enum
 {
     kTomeMagic = 0x4D4F544Fu,
-    kTomeVersion = 1,
-    kTomeHeaderSize = 24,
+    kTomeVersion = 2,
+    kTomeHeaderSize = 28,
     kTomeObjectSize = 32,
     kTomeGateSize = 28,
+    kTomeOccluderSize = 24,
     /// Counts above this are refused as corrupt (a tome of ours never gets near).
     kTomeMaxCount = 1 << 24
 };
@@ -78,12 +85,14 @@ public:
     int getGateCount() const;
     /// Bytes of a gate state buffer (one bit per gate, in 4-byte words).
     int getGateStateSize() const;
+    int getOccluderCount() const;
 
     // Kit-internal readers (valid only for a tome whose status is 0).
     void getObjectBounds(int index, Vector3& min, Vector3& max) const;
     int getObjectCluster(int index) const;
     int getGateUserID(int index) const;
     void getGateBounds(int index, Vector3& min, Vector3& max) const;
+    void getOccluderBounds(int index, Vector3& min, Vector3& max) const;
 
 private:
     Tome() = delete;
@@ -151,6 +160,7 @@ public:
     void setUserClipPlanes(const Vector4* planes, int count);
     /// Whether the box meets the frustum and lies not wholly behind a user plane.
     bool intersectsAABB(const Vector3& min, const Vector3& max) const;
+    const Vector3& getPosition() const { return m_Position; }
 
 private:
     float m_Matrix[16] = {};
@@ -159,22 +169,25 @@ private:
     int m_PlaneCount = 0;
 };
 
-/// What a query leaves for later box tests: its camera and the hidden boxes of
-/// the closed gates.
+/// What a query leaves for later box tests: its camera, the hidden boxes of
+/// the closed gates and the occluders of its tome.
 class OcclusionBuffer
 {
 public:
     enum { kMaxHiddenBoxes = 64 };
     OcclusionBuffer() {}
-    /// 0 when the box misses the query's frustum or lies wholly inside a hidden
-    /// box, else 1 (flags unused). A buffer no query filled sees everything.
+    /// 0 when the box misses the query's frustum, lies wholly inside a hidden
+    /// box or wholly behind an occluder from the camera, else 1 (flags unused).
+    /// A buffer no query filled sees everything.
     int testAABBVisibility(const Vector3& min, const Vector3& max, int flags = 0) const;
-    /// The union of what both buffers see: keeps the boxes hidden in both (and this buffer's camera).
+    /// The union of what both buffers see: keeps the boxes hidden in both (and
+    /// this buffer's camera), and the occluders only when both have the same.
     void combine(const OcclusionBuffer& other);
     void clear()
     {
         m_Count = 0;
         m_HasCamera = false;
+        m_Occluders = nullptr;
     }
     void setCamera(const CameraTransform& camera)
     {
@@ -184,6 +197,9 @@ public:
     /// Records a hidden box (boxes past the capacity are not recorded: visible).
     void addHiddenBox(const Vector3& min, const Vector3& max);
     int getHiddenBoxCount() const { return m_Count; }
+    /// The tome whose occluders hide what lies behind them from the camera
+    /// (null: none); the tome must outlive the buffer's tests.
+    void setOccluders(const Tome* tome) { m_Occluders = tome; }
 
 private:
     CameraTransform m_Camera;
@@ -191,6 +207,7 @@ private:
     Vector3 m_Min[kMaxHiddenBoxes];
     Vector3 m_Max[kMaxHiddenBoxes];
     int m_Count = 0;
+    const Tome* m_Occluders = nullptr;
 };
 
 /// A query's output: the visible objects, the occlusion buffer, the visible clusters.

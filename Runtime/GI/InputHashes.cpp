@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Core/Hash/SpookyV2.h"
@@ -38,13 +39,43 @@ ColorRGBAf AmbientGamma(const ColorRGBAf& colour, float intensity)
 
 // The skybox is read every frame: a material is answered from its own class
 // ID, without the class table's cache line, which the frame touches nowhere
-// else; any other object gets the table's test.
+// else; any other object gets the table's test. The material found is kept
+// with its ID while no object has left the instance-ID map (its entry is
+// then still the same object), which saves the frame's look-up of it.
+struct SkyboxFound
+{
+    int instanceID = 0;
+    uint64_t removals = 0;
+    Orvel::Material* material = nullptr;
+};
+thread_local SkyboxFound t_SkyboxFound;
+
 Orvel::Material* SkyboxMaterialOf(const RenderSettings& settings)
 {
+    const int instanceID = settings.GetSkyboxMaterialInstanceID();
+    SkyboxFound& found = t_SkyboxFound;
+    const uint64_t removals = Object::GetIDMapRemovalCount();
+    if (found.material != nullptr && found.instanceID == instanceID && found.removals == removals)
+        return found.material;
     PPtr<Object> reference;
-    reference.SetInstanceID(settings.GetSkyboxMaterialInstanceID());
-    return CastObjectByClassTable<Orvel::Material>(reference);
+    reference.SetInstanceID(instanceID);
+    Orvel::Material* material = CastObjectByClassTable<Orvel::Material>(reference);
+    found.instanceID = instanceID;
+    found.removals = removals;
+    found.material = material;
+    return material;
 }
+
+// The sun's world rotation and the direction it turns "down" to, from the
+// last call on this thread: the direction is a function of the rotation's
+// bits, and the sun seldom turns.
+struct SunTurn
+{
+    bool valid = false;
+    uint32_t rotation[4] = {};
+    Vector3f direction;
+};
+thread_local SunTurn t_SunTurn;
 
 Vector3f SunDirection(const RenderSettings& settings)
 {
@@ -53,7 +84,19 @@ Vector3f SunDirection(const RenderSettings& settings)
     if (sun == nullptr || sun->GetGameObjectPtr() == nullptr)
         return down;
     Transform* transform = sun->GetGameObject().QueryComponentTransform();
-    return transform != nullptr ? transform->TransformDirection(down) : down;
+    if (transform == nullptr)
+        return down;
+    const Quaternionf rotation = transform->GetRotation();
+    uint32_t bits[4];
+    std::memcpy(bits, &rotation, sizeof(bits));
+    SunTurn& turn = t_SunTurn;
+    if (!turn.valid || std::memcmp(bits, turn.rotation, sizeof(bits)) != 0)
+    {
+        turn.direction = transform->TransformDirection(down);
+        std::memcpy(turn.rotation, bits, sizeof(bits));
+        turn.valid = true;
+    }
+    return turn.direction;
 }
 
 void FeedText(Hash128& hash, const char* text, size_t length)

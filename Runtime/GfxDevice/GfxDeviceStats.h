@@ -95,6 +95,15 @@ public:
     uint32_t GetDeviceSkinnedMeshes() const { return m_Draw.trailing[1]; }
     uint32_t GetDeviceSkinnedVertices() const { return m_Draw.trailing[2]; }
 
+    /// The local lights a camera's culling kept as visible (the fourth further
+    /// draw counter); counted only inside a frame.
+    void AddVisibleLocalLights(int count)
+    {
+        if (m_InsideFrame)
+            m_Draw.trailing[3] += (uint32_t)count;
+    }
+    uint32_t GetVisibleLocalLights() const { return m_Draw.trailing[3]; }
+
     /// One upload of a vertex or an index buffer and its bytes (the state
     /// counters after the render-target switches); counted only inside a frame.
     void AddBufferUpload(bool indexBuffer, uint64_t bytes)

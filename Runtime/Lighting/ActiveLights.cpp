@@ -12,6 +12,7 @@
 #include "Runtime/Geometry/LightHull.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {
@@ -225,8 +226,10 @@ void FrustumAndOcculusionCullLocalLightsJob(void* userData, unsigned block)
     }
     range.rangeSize = (size_t)visibleCount;
     job.offscreenCounts[block] = offscreenCount;
-    // The occlusion module, when one is present, would shorten the block's visible
-    // entries here; its interface has no local-light cull yet.
+    // The occlusion module, when present, drops the block's visible lights that
+    // the scene's occlusion data hides; the off-screen ones stay.
+    if (IUmbra* umbra = GetIUmbra())
+        umbra->OcclusionCullLocalLights(job, range);
 }
 
 void FrustumAndOcculusionCullLocalLightsCombineJob(void* userData)

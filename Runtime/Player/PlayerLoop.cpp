@@ -29,10 +29,11 @@ enum { kDelayedFixedFrame = 1, kDelayedDynamicFrame = 2, kDelayedAfterInput = 4,
 // GetTimestamp in line, for the loop's sections (a dozen reads a frame): the
 // clock is the process's, taken on the first read (by any thread: each that
 // finds none takes the same one); its counter reader is the processor's
-// counter, read in line.
+// counter, read in line. Always inlined: the link-time optimiser kept it out
+// of line, a call and a return around each of the frame's counter reads.
 std::atomic<TimestampClock*> s_SectionClock{nullptr};
 
-inline uint64_t SectionTimestamp()
+__attribute__((always_inline)) inline uint64_t SectionTimestamp()
 {
     TimestampClock* clock = s_SectionClock.load(std::memory_order_relaxed);
     if (__builtin_expect(clock == nullptr, 0))
@@ -45,18 +46,19 @@ inline uint64_t SectionTimestamp()
 
 // Adds the time from construction to destruction to a field of the frame
 // statistics. Next ends a section where the following one begins: one clock
-// read serves both.
+// read serves both. Its steps are always inlined, as the clock read is: the
+// link-time optimiser kept the constructor and the destructor out of line.
 class TimedSection
 {
 public:
-    explicit TimedSection(uint64_t& field) : m_Field(&field), m_Start(SectionTimestamp()) {}
-    ~TimedSection()
+    __attribute__((always_inline)) explicit TimedSection(uint64_t& field) : m_Field(&field), m_Start(SectionTimestamp()) {}
+    __attribute__((always_inline)) ~TimedSection()
     {
         if (m_Field != nullptr)
             *m_Field += SectionTimestamp() - m_Start;
     }
 
-    void Next(uint64_t& field)
+    __attribute__((always_inline)) void Next(uint64_t& field)
     {
         const uint64_t now = SectionTimestamp();
         *m_Field += now - m_Start;
@@ -67,7 +69,7 @@ public:
     /// Next across an untimed hook: with the hook absent nothing runs
     /// between the two sections, and one clock read ends one and starts the
     /// other; with it present the hook's time goes to neither.
-    void NextAround(void (*hook)(), uint64_t& field)
+    __attribute__((always_inline)) void NextAround(void (*hook)(), uint64_t& field)
     {
         if (hook == nullptr)
         {
@@ -81,7 +83,7 @@ public:
     }
 
     /// Ends the section before its scope does; nothing more is timed.
-    void End()
+    __attribute__((always_inline)) void End()
     {
         *m_Field += SectionTimestamp() - m_Start;
         m_Field = nullptr;

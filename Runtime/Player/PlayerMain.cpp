@@ -292,6 +292,10 @@ bool DoQuit(bool endProcess)
 
 int PlayerMain(int argc, const char** argv)
 {
+    // The loop's clock times the processor's counter against the monotonic
+    // clock from its first read on: read here, its window is over before the
+    // first frame, whose section reads then take the cheaper counter.
+    GetTimestamp();
     // The input method composes text by the character type of the user's
     // locale (its compose table). Only that category follows the environment:
     // number formatting and parsing, and everything else, stay "C".

@@ -39,7 +39,19 @@ bool TimeStampCounterUsable()
     return read && std::strncmp(source, "tsc", 3) == 0 && (source[3] == '\n' || source[3] == '\0');
 }
 
-const uint64_t kCalibrationWindow = 100000000ull;  // 0.1 s
+// The calibration's length: long enough that the two readings' uncertainty
+// (the time between the counter's and the clock's read, a few dozen
+// nanoseconds) is a few parts in a million of it, short enough that the
+// counter answers from the player's first frame on (the player starts the
+// window at the start of its process, and a one-object scene launches in
+// about 40 ms).
+const uint64_t kCalibrationWindow = 10000000ull;  // 10 ms
+
+// A reading of both clocks is trusted when the counter advanced, across the
+// read of the monotonic clock, by at most this share of the window's ticks:
+// a reading interrupted there (a preemption of milliseconds) would skew the
+// conversion for the process's whole life, and is taken again instead.
+const uint64_t kReadingShareOfWindow = 50000;  // 20 parts in a million
 }
 
 TimestampClock::TimestampClock(Reader nanoseconds, Reader counter, bool counterUsable, uint64_t windowNanoseconds)
@@ -51,6 +63,17 @@ TimestampClock& TimestampClock::Process()
 {
     static TimestampClock clock(ReadMonotonicNanoseconds, ReadTimeStampCounter, TimeStampCounterUsable(), kCalibrationWindow);
     return clock;
+}
+
+TimestampClock::Reading TimestampClock::ReadBoth()
+{
+    Reading reading;
+    const uint64_t before = m_Counter();
+    reading.nanoseconds = m_Nanoseconds();
+    const uint64_t after = m_Counter();
+    reading.spread = after >= before ? after - before : 0;
+    reading.ticks = before + reading.spread / 2;
+    return reading;
 }
 
 uint64_t TimestampClock::NowFromMonotonic()
@@ -69,34 +92,52 @@ uint64_t TimestampClock::NowFromMonotonic()
                 m_State.store(kMonotonic, std::memory_order_release);
                 return nanoseconds;
             }
-            m_StartNanoseconds = nanoseconds;
-            m_StartTicks = m_Counter();
+            const Reading start = ReadBoth();
+            m_StartNanoseconds.store(start.nanoseconds, std::memory_order_relaxed);
+            m_StartTicks = start.ticks;
+            m_StartSpread = start.spread;
             m_State.store(kTiming, std::memory_order_release);
+            return start.nanoseconds;
         }
         return nanoseconds;
     }
-    if (state != kTiming || nanoseconds - m_StartNanoseconds < m_Window)
+    if (state != kTiming || nanoseconds - m_StartNanoseconds.load(std::memory_order_relaxed) < m_Window)
         return nanoseconds;
     int expected = kTiming;
     if (!m_State.compare_exchange_strong(expected, kCalibrating, std::memory_order_acquire))
         return nanoseconds;
-    const uint64_t ticks = m_Counter();
-    const uint64_t elapsed = nanoseconds - m_StartNanoseconds;
-    if (ticks <= m_StartTicks)
+    const Reading end = ReadBoth();
+    const uint64_t elapsed = end.nanoseconds - m_StartNanoseconds.load(std::memory_order_relaxed);
+    if (end.ticks <= m_StartTicks)
     {
         m_State.store(kMonotonic, std::memory_order_release);
-        return nanoseconds;
+        return end.nanoseconds;
     }
-    const uint64_t perTick = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) << 32) / (ticks - m_StartTicks));
+    const uint64_t ticks = end.ticks - m_StartTicks;
+    if ((m_StartSpread + end.spread) > ticks / kReadingShareOfWindow)
+    {
+        // One of the two readings was interrupted. A start read so is
+        // replaced by this one, which begins a new window; an end read so
+        // is taken again at the next answer.
+        if (m_StartSpread > ticks / (2 * kReadingShareOfWindow))
+        {
+            m_StartNanoseconds.store(end.nanoseconds, std::memory_order_relaxed);
+            m_StartTicks = end.ticks;
+            m_StartSpread = end.spread;
+        }
+        m_State.store(kTiming, std::memory_order_release);
+        return end.nanoseconds;
+    }
+    const uint64_t perTick = static_cast<uint64_t>((static_cast<unsigned __int128>(elapsed) << 32) / ticks);
     // A counter between 10 MHz and 100 GHz, or none at all.
     if (perTick < (1ull << 32) / 100 || perTick > (100ull << 32))
     {
         m_State.store(kMonotonic, std::memory_order_release);
-        return nanoseconds;
+        return end.nanoseconds;
     }
     m_NanosecondsPerTick32 = perTick;
-    m_BaseNanoseconds = nanoseconds;
-    m_BaseTicks = ticks;
+    m_BaseNanoseconds = end.nanoseconds;
+    m_BaseTicks = end.ticks;
     m_State.store(kCounter, std::memory_order_release);
-    return nanoseconds;
+    return end.nanoseconds;
 }

@@ -6,7 +6,11 @@
 // clock read takes; so, when the system itself keeps time with that counter,
 // the counter is timed against the monotonic clock over a first window and
 // from then on converted instead. Until the window is over, and for good when
-// the counter is not usable, the monotonic clock answers.
+// the counter is not usable, the monotonic clock answers. Each of the window's
+// two readings reads the monotonic clock between two reads of the counter,
+// and a reading whose counter moved too far across it (the thread was
+// interrupted there) is taken again, so that no interruption skews the
+// conversion.
 
 #include <x86intrin.h>
 
@@ -33,7 +37,7 @@ public:
     /// Now for a clock whose counter reader is the processor's time-stamp
     /// counter (the process's): the same answers, the counter read in line
     /// instead of through the reader.
-    uint64_t NowWithTheProcessorCounter()
+    __attribute__((always_inline)) uint64_t NowWithTheProcessorCounter()
     {
         if (m_State.load(std::memory_order_acquire) == kCounter)
             return FromCounter(__rdtsc());
@@ -56,7 +60,7 @@ private:
         kMonotonic,   // the monotonic clock answers for good
     };
 
-    uint64_t FromCounter(uint64_t ticks)
+    __attribute__((always_inline)) uint64_t FromCounter(uint64_t ticks)
     {
         uint64_t nanoseconds = m_BaseNanoseconds;
         if (ticks > m_BaseTicks)
@@ -75,13 +79,25 @@ private:
     /// calibration's steps.
     uint64_t NowFromMonotonic();
 
+    /// The monotonic clock read between two reads of the counter: ticks is
+    /// their middle, spread how far the counter moved across the read.
+    struct Reading
+    {
+        uint64_t nanoseconds;
+        uint64_t ticks;
+        uint64_t spread;
+    };
+    Reading ReadBoth();
+
     Reader m_Nanoseconds;
     Reader m_Counter;
     bool m_CounterUsable;
     uint64_t m_Window;
     std::atomic<int> m_State{kFirst};
-    uint64_t m_StartNanoseconds = 0;
+    // Read by every thread's window test, rewritten when a start reading is taken again.
+    std::atomic<uint64_t> m_StartNanoseconds{0};
     uint64_t m_StartTicks = 0;
+    uint64_t m_StartSpread = 0;
     uint64_t m_BaseNanoseconds = 0;
     uint64_t m_BaseTicks = 0;
     uint64_t m_NanosecondsPerTick32 = 0;  // 32.32 fixed point

@@ -152,7 +152,8 @@ struct SceneCullingParameters : CullingParameters
     bool cullLights = false;
     int renderPath = 0;
     int cameraType = 0;
-    IndexList* staticOcclusionOutput = nullptr;
+    /// The output the cull writes (the camera's): the occlusion module reads whether it uses occlusion.
+    CullingOutput* cullingOutput = nullptr;
     void* umbraTome = nullptr;
     void* umbraPortalState = nullptr;
     void* umbraQuery = nullptr;

@@ -71,7 +71,7 @@ bool Camera::PrepareCullingParameters(const CameraCullingParameters& parameters,
 
     SceneCullingParameters& scp = results.sceneCullParameters;
     parameters.camera->CalculateCullingParameters(scp);
-    scp.staticOcclusionOutput = &results.output.visible[kStaticRenderers];
+    scp.cullingOutput = &results.output;
     scp.umbraQuery = parameters.umbraQuery;
     scp.umbraQueryFlags = (int)parameters.umbraQueryFlags;
     scp.umbraTome = tome;

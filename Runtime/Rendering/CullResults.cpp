@@ -3,6 +3,8 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -497,14 +499,17 @@ void CullLights(SceneCullingParameters& parameters, CullResults& results)
     dynamic_array<LightScreenInfo> screenInfos(kMemTempAlloc);
     screenInfos.resize_uninitialized(localLights.size());
     JobFence localFence;
-    CullLocalLights(localFence, JobFence(), parameters, active.localLightSpheres, shadowFlags, visible, offscreen,
-                    fades, screenInfos, localLights, cullData);
+    // The jobs test the lights against the occlusion query's buffer, so they run after it.
+    CullLocalLights(localFence, results.occlusionFence, parameters, active.localLightSpheres, shadowFlags, visible,
+                    offscreen, fades, screenInfos, localLights, cullData);
     CullDirectionalShadowCasters(results.shadowedLights.size(), parameters, results);
     if (!localFence.IsEmpty())
         CompleteFenceInternal(localFence);
     const size_t firstLocal = active.lights.size();
     AddActiveLocalLights(cullData, localLights, active.localLightSpheres, visible, fades, offscreen, active,
                          screenInfos);
+    if (IsGfxDevice())
+        GetGfxDevice().GetFrameStats().AddVisibleLocalLights((int)(active.numSpotLights + active.numPointLights));
     DestroyIndexList(visible);
     DestroyIndexList(offscreen);
 

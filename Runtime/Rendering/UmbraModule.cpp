@@ -7,6 +7,7 @@
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/RenderRecords/CullingTypes.h"
@@ -224,40 +225,48 @@ void UmbraModule::DeleteGateState(void* gateState)
         ORVEL_FREE(kMemCulling, gateState);
 }
 
-int UmbraModule::OcclusionCullLocalLights(const CullingOutput& output, const Vector4f* lightSpheres,
-                                          const bool* castsShadows, int* indices, int count)
+void UmbraModule::OcclusionCullLocalLights(const LocalLightCullJobData& jobData, BlockRange& block)
 {
-    if (!output.useUmbraOcclusion || output.umbraVisibility == nullptr)
-        return count;
-    const Umbra::Visibility* visibility = static_cast<const Umbra::Visibility*>(output.umbraVisibility);
-    const Umbra::OcclusionBuffer& buffer = *visibility->getOutputBuffer();
+    const CullingOutput* output = jobData.cullingParameters->cullingOutput;
+    if (output == nullptr || !output->useUmbraOcclusion || output->umbraVisibility == nullptr)
+        return;
+    const SceneCullingParameters& parameters = *jobData.cullingParameters;
+    const Umbra::Visibility& visibility = *static_cast<const Umbra::Visibility*>(output->umbraVisibility);
+    const Umbra::OcclusionBuffer& buffer = *visibility.getOutputBuffer();
+    // The block's visible lights, which the frustum test left from its start.
+    int* lights = jobData.visible->indices + block.startIndex;
+    const int count = (int)block.rangeSize;
+    // Visible lights that cast shadows stay in the block for the kit's light
+    // query; those without shadows wait aside and follow its answer.
     dynamic_array<int> unshadowed(kMemTempAlloc);
-    dynamic_array<Umbra::Vector4> spheres(kMemTempAlloc);
     int kept = 0;
     for (int i = 0; i < count; ++i)
     {
-        const int light = indices[i];
-        const Vector4f& s = lightSpheres[light];
-        const Vector3f centre(s.x, s.y, s.z);
-        const Vector3f radius(s.w, s.w, s.w);
+        const int light = lights[i];
+        const Vector4f& sphere = jobData.spheres[light];
+        const Vector3f centre(sphere.x, sphere.y, sphere.z);
+        const Vector3f radius(sphere.w, sphere.w, sphere.w);
         if (!TestAABBVisibility(buffer, centre - radius, centre + radius))
             continue;
-        if (castsShadows[light])
-            indices[kept++] = light;
+        if (jobData.shadowFlags[light] != 0)
+            lights[kept++] = light;
         else
             unshadowed.push_back(light);
     }
-    for (int i = 0; i < kept; ++i)
+    if (kept > 0)
     {
-        const Vector4f& s = lightSpheres[indices[i]];
-        spheres.push_back(Umbra::Vector4{ { s.x, s.y, s.z, s.w } });
+        const Umbra::Tome* tome = AsTome(parameters.umbraTome);
+        Umbra::QueryExt query(tome);
+        Umbra::GateStateVector states(parameters.umbraPortalState, tome != nullptr ? tome->getGateCount() : 0);
+        query.setGateStates(parameters.umbraPortalState != nullptr ? &states : nullptr);
+        query.setDebugRenderer(parameters.umbraQuery);
+        static_assert(sizeof(Umbra::Vector4) == sizeof(Vector4f), "the kit reads the light spheres in place");
+        kept = query.queryLocalLights(lights, kept, 0, reinterpret_cast<const Umbra::Vector4*>(jobData.spheres),
+                                      jobData.sphereCount, visibility.getOutputClusters());
     }
-    Umbra::QueryExt query(nullptr);
-    kept = query.queryLocalLights(indices, kept, 0, spheres.data(), (int)spheres.size(),
-                                  visibility->getOutputClusters());
     for (int light : unshadowed)
-        indices[kept++] = light;
-    return kept;
+        lights[kept++] = light;
+    block.rangeSize = (size_t)kept;
 }
 
 int UmbraModule::CullShadowCastersWithUmbraThreaded(const SceneCullingParameters& parameters, void* culler,

@@ -22,8 +22,7 @@ public:
     void FreeVisibility(void* visibility, bool freeIndices, int label) override;
     void SetOcclusionPortalEnabled(const void* tome, void* gateState, uint32_t portalIndex, bool open) override;
     void* SetupPortals(const void* tome) override;
-    int OcclusionCullLocalLights(const CullingOutput& output, const Vector4f* lightSpheres, const bool* castsShadows,
-                                 int* indices, int count) override;
+    void OcclusionCullLocalLights(const LocalLightCullJobData& jobData, BlockRange& block) override;
     int CullShadowCastersWithUmbraThreaded(const SceneCullingParameters& parameters, void* culler, int listIndex,
                                            const BlockRange& block, int jobIndex, int jobCount,
                                            IndexList& out) override;

@@ -521,6 +521,7 @@ struct CullingOutput;
 struct SceneCullingParameters;
 struct IndexList;
 struct BlockRange;
+struct LocalLightCullJobData;
 class Vector4f;
 
 /// The occlusion module (the Umbra glue), its operations in slot order. Tomes,
@@ -554,13 +555,9 @@ public:
                                            bool /*enabled*/) {}
     /// 11: a gate state buffer with every portal opened or closed as its component says; null without portals.
     virtual void* SetupPortals(const void* /*tome*/) { return nullptr; }
-    /// 12: drops the hidden local lights of indices [0, count) (compacted); answers the kept count.
-    virtual int OcclusionCullLocalLights(const CullingOutput& /*output*/, const Vector4f* /*lightSpheres*/,
-                                         const bool* /*castsShadows*/, int* indices, int count)
-    {
-        (void)indices;
-        return count;
-    }
+    /// 12: drops the hidden lights of one block of the local-light cull's visible list (kept
+    /// from the block's start), shortening the block's count; nothing without occlusion in use.
+    virtual void OcclusionCullLocalLights(const LocalLightCullJobData& /*jobData*/, BlockRange& /*block*/) {}
     /// 13: the casters of one block kept by the occlusion data; answers their number.
     virtual int CullShadowCastersWithUmbraThreaded(const SceneCullingParameters& /*parameters*/, void* /*culler*/,
                                                    int /*listIndex*/, const BlockRange& /*block*/, int /*jobIndex*/,

@@ -69,6 +69,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/TextureFormats/TextureFormat.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
@@ -231,18 +232,20 @@ std::string WithMetalBeside(const std::string& text, const std::map<int, int>& v
 /// A shader of GLSL 4.10 programs with their legacy twins and Metal programs:
 /// the blob holds the programs, their twins, then metal in order; each
 /// sub-program of program i gains one of its twin and, where metalOf maps i,
-/// one of Metal program metalOf[i].first (vertex) or .second (fragment).
+/// one of Metal program metalOf[i].first (vertex) or .second (fragment). A
+/// twin's code is legacyCode[i] where that is given and not empty.
 Shader* SampleShaderWithMetal(const std::string& assetName, const std::string& text,
                               const std::vector<std::vector<uint8_t> >& programs,
                               const std::vector<SampleMetal::Program>& metal,
-                              const std::map<int, std::pair<int, int> >& metalOf, std::vector<uint8_t>& blob)
+                              const std::map<int, std::pair<int, int> >& metalOf, std::vector<uint8_t>& blob,
+                              const std::vector<std::string>& legacyCode = {})
 {
     std::vector<std::vector<uint8_t> > entries = programs;
     std::vector<int> twinOf(programs.size(), -1);
     for (size_t i = 0; i < programs.size(); ++i)
     {
         twinOf[i] = (int)entries.size();
-        entries.push_back(FixtureShaders::LegacyTwinEntry(programs[i]));
+        entries.push_back(FixtureShaders::LegacyTwinEntry(programs[i], i < legacyCode.size() ? legacyCode[i] : std::string()));
     }
     const int firstMetal = (int)entries.size();
     for (const SampleMetal::Program& program : metal)
@@ -310,7 +313,8 @@ SceneAssets MakeSceneAssets()
                                                         SampleMetal::UnlitVertex(), SampleMetal::UnlitFragment()};
     assets.lit = SampleShaderWithMetal("Sample-Lit", SampleLook::LitShaderText("Sample/Lit"),
                                        SampleLook::LitShaderPrograms(), litMetal,
-                                       {{0, {0, 1}}, {1, {0, 1}}, {2, {0, 1}}, {3, {2, 3}}}, assets.litBlob);
+                                       {{0, {0, 1}}, {1, {0, 1}}, {2, {0, 1}}, {3, {2, 3}}}, assets.litBlob,
+                                       SampleLook::LitShaderLegacyCode());
     // The stand-in's sky is its horizon tone throughout.
     assets.sky = SampleShaderWithMetal(
         "Sample-Sky", SampleLook::SkyShaderText("Sample/Sky"),
@@ -865,6 +869,15 @@ int WriteSampleGame(int argc, char** argv)
             mono->SetAssemblyNames({"OrvelEngine.dll", "", "Assembly-CSharp.dll"});
         if (TimeManager* time = dynamic_cast<TimeManager*>(manager))
             time->SetFixedDeltaTime(0.02f);
+        // The game is made to run on a software rasteriser too, where forced
+        // anisotropic filtering (every texture at 9 samples or more, the two
+        // highest levels' default) costs most of a frame: no level forces it,
+        // and each texture asks for the filtering its scene needs.
+        if (QualitySettings* quality = dynamic_cast<QualitySettings*>(manager))
+        {
+            for (QualitySettings::QualitySetting& level : quality->m_QualitySettings)
+                level.anisotropicTextures = std::min(level.anisotropicTextures, (int32_t)Texture::kEnableAniso);
+        }
         // The mix at 48000 Hz in stereo, a block of 1024 frames each kit update.
         if (AudioManager* audio = dynamic_cast<AudioManager*>(manager))
         {

@@ -40,6 +40,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -423,9 +424,9 @@ TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
     std::ifstream in(Path("level0"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 1000u);
-    char folder[] = "/tmp/orvel-sample-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string cut = std::string(folder) + "/level0";
+    const testsupport::TemporaryFolder folder("orvel-sample");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string cut = folder / "level0";
     {
         std::ofstream out(cut, std::ios::binary);
         out.write(bytes.data(), (std::streamsize)(bytes.size() / 2));
@@ -435,8 +436,6 @@ TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
     manager->GetInstanceIDsAtPath(cut, ids);
     EXPECT_TRUE(ids.empty()) << "nothing is read from a file cut short";
     manager->UnloadStream(cut);
-    std::remove(cut.c_str());
-    rmdir(folder);
 }
 
 TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)

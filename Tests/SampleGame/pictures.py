@@ -7,7 +7,9 @@ ask for kinds of colour (predicates) over areas rather than exact values.
 """
 
 import colorsys
+import itertools
 import math
+import operator
 
 import sample_run
 
@@ -71,54 +73,117 @@ def clamp_box(box, size):
     return max(0, int(left)), max(0, int(bottom)), min(width - 1, int(right)), min(height - 1, int(top))
 
 
+def _rows(path, box, step):
+    """(y, the row's (r, g, b) of x in xs, xs) for every step-th row of box
+    (left, bottom, right, top, edges included; the whole picture when None)
+    of the picture at path (or a picture as sample_run.read_picture gives
+    it), each row's colours made at C speed."""
+    width, height, channels, rows = path if isinstance(path, tuple) else sample_run.read_picture(path)
+    left, bottom, right, top = clamp_box(box or (0, 0, width - 1, height - 1), (width, height))
+    xs = range(left, right + 1, step)
+    first, last, stride = left * channels, (right + 1) * channels, channels * step
+    for y in range(bottom, top + 1, step):
+        row = rows[height - 1 - y]
+        yield y, zip(row[first:last:stride], row[first + 1:last:stride], row[first + 2:last:stride]), xs
+
+
 def scan(path, box=None, step=2):
     """(x, y, (r, g, b)) of every step-th pixel of box (left, bottom, right,
     top, edges included; the whole picture when None)."""
-    width, height, channels, rows = sample_run.read_picture(path)
-    left, bottom, right, top = clamp_box(box or (0, 0, width - 1, height - 1), (width, height))
-    for y in range(bottom, top + 1, step):
-        row = rows[height - 1 - y]
-        for x in range(left, right + 1, step):
-            i = x * channels
-            yield x, y, (row[i], row[i + 1], row[i + 2])
+    for y, colours, xs in _rows(path, box, step):
+        for x, rgb in zip(xs, colours):
+            yield x, y, rgb
+
+
+class _Known(dict):
+    """colour -> kind(colour), kind asked on a colour's first look-up."""
+
+    def __init__(self, kind):
+        super().__init__()
+        self.kind = kind
+
+    def __missing__(self, rgb):
+        value = self[rgb] = self.kind(rgb)
+        return value
+
+
+def remembered(kind):
+    """kind, a function of a colour alone, asked once per distinct colour (a
+    picture of a million pixels has far fewer colours): a look-up that
+    map() runs at C speed once the colour is known."""
+    return _Known(kind).__getitem__
+
+
+def where(path, predicate, box=None, step=1):
+    """The (x, y) of the scanned pixels of box that satisfy predicate (a
+    function of the colour alone), row by row from the bottom."""
+    ask = remembered(lambda rgb: bool(predicate(rgb)))
+    found = []
+    for y, colours, xs in _rows(path, box, step):
+        found.extend(zip(itertools.compress(xs, map(ask, colours)), itertools.repeat(y)))
+    return found
+
+
+def kinds_by_row(picture, kind):
+    """For a picture as sample_run.read_picture gives it, (width, height,
+    channels, rows): {value: [(x, row), ...]} of the pixels whose kind(rgb) is
+    neither None nor False, the row counted from the top (as the rows are
+    stored), row by row; kind is asked once per distinct colour."""
+    width, _, channels, rows = picture
+    ask = remembered(kind)
+    found = {}
+    xs = range(width)
+    for index, row in enumerate(rows):
+        values = list(map(ask, zip(row[0::channels], row[1::channels], row[2::channels])))
+        if not any(values):
+            continue
+        for x, value in zip(xs, values):
+            if value is not None and value is not False:
+                found.setdefault(value, []).append((x, index))
+    return found
+
+
+def row_differences(first, second, channels=3):
+    """Per pixel, the largest difference of its three channels between two
+    rows of a picture's rows (bytes of channels each), at C speed."""
+    d = list(map(abs, map(operator.sub, first, second)))
+    return list(map(max, d[0::channels], d[1::channels], d[2::channels]))
 
 
 def count(path, predicate, box=None, step=2):
     """How many of the scanned pixels of box satisfy predicate."""
-    return sum(1 for _, _, rgb in scan(path, box, step) if predicate(rgb))
+    ask = remembered(lambda rgb: bool(predicate(rgb)))
+    return sum(sum(map(ask, colours)) for _, colours, _ in _rows(path, box, step))
 
 
 def share(path, predicate, box=None, step=2):
     """The share (0..1) of the scanned pixels of box that satisfy predicate."""
+    ask = remembered(lambda rgb: bool(predicate(rgb)))
     total = hits = 0
-    for _, _, rgb in scan(path, box, step):
-        total += 1
-        hits += 1 if predicate(rgb) else 0
+    for _, colours, xs in _rows(path, box, step):
+        total += len(xs)
+        hits += sum(map(ask, colours))
     return hits / total if total else 0.0
 
 
 def bounds(path, predicate, box=None, step=2):
     """The box (left, bottom, right, top) of the scanned pixels that satisfy
     predicate, and their count; (None, 0) when none does."""
-    left = bottom = 10 ** 9
-    right = top = -1
-    hits = 0
-    for x, y, rgb in scan(path, box, step):
-        if predicate(rgb):
-            hits += 1
-            left, right = min(left, x), max(right, x)
-            bottom, top = min(bottom, y), max(top, y)
-    return (None, 0) if hits == 0 else ((left, bottom, right, top), hits)
+    found = where(path, predicate, box, step)
+    if not found:
+        return (None, 0)
+    xs = [x for x, _ in found]
+    return (min(xs), found[0][1], max(xs), found[-1][1]), len(found)
 
 
 def mean(path, box, step=2):
     """The mean colour of box."""
     total = [0, 0, 0]
     n = 0
-    for _, _, rgb in scan(path, box, step):
-        for i in range(3):
-            total[i] += rgb[i]
-        n += 1
+    for _, colours, xs in _rows(path, box, step):
+        for i, channel in enumerate(zip(*colours)):
+            total[i] += sum(channel)
+        n += len(xs)
     return tuple(t / n for t in total) if n else (0.0, 0.0, 0.0)
 
 
@@ -147,13 +212,15 @@ def expect_none(path, what, predicate, box, most=0, step=2):
 
 
 def differing(first, second, box=None, tolerance=24, step=2):
-    """How many scanned pixels of box differ between two pictures by more than tolerance in a channel."""
-    a = {(x, y): rgb for x, y, rgb in scan(first, box, step)}
+    """How many scanned pixels of box differ between two pictures by more than tolerance in a channel
+    (every pixel of the second that the first lacks counts)."""
+    if sample_run.read_picture(first)[:2] != sample_run.read_picture(second)[:2]:
+        a = {(x, y): rgb for x, y, rgb in scan(first, box, step)}
+        return sum(1 for x, y, rgb in scan(second, box, step)
+                   if (x, y) not in a or any(abs(p - q) > tolerance for p, q in zip(rgb, a[(x, y)])))
     changed = 0
-    for x, y, rgb in scan(second, box, step):
-        other = a.get((x, y))
-        if other is None or any(abs(p - q) > tolerance for p, q in zip(rgb, other)):
-            changed += 1
+    for (_, a, _), (_, b, _) in zip(_rows(first, box, step), _rows(second, box, step)):
+        changed += sum(1 for p, q in zip(a, b) if p != q and any(abs(u - v) > tolerance for u, v in zip(p, q)))
     return changed
 
 

@@ -693,7 +693,10 @@ def run_case(samples, root, case, display):
         if status != 1:
             problems.append(f"status {status}, not 1")
         failure_words = ("could not", "cannot", "damaged", "missing", "failed", "Failed", "no such", "lacks")
-        if not any(all(name in line for name in case.names) and any(w in line for w in failure_words)
+        # The word of failure must be the player's own: the run's folders lie
+        # under a temporary folder whose name holds "damaged".
+        if not any(all(name in line for name in case.names)
+                   and any(w in line.replace(root, "") for w in failure_words)
                    for line in lines):
             problems.append("no log line names " + ", ".join(case.names))
     elif case.expect == "plays":

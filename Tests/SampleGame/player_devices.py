@@ -40,6 +40,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402
 import png_pixels  # noqa: E402
 import sample_run  # noqa: E402
 
@@ -129,6 +130,9 @@ def differences(first, second):
         return None
     result = []
     for row1, row2 in zip(rows1, rows2):
+        if c1 == c2:
+            result.extend(pictures.row_differences(row1, row2, c1))
+            continue
         for x in range(w1):
             a = row1[x * c1:x * c1 + 3]
             b = row2[x * c2:x * c2 + 3]
@@ -143,11 +147,11 @@ def compare_to_core(name, core, picture, worst=48, beyond=0):
     if spread is None:
         return ["%s: capture size %dx%d, not the GL core capture's" % (name, picture[0], picture[1])]
     problems = []
-    close = sum(1 for d in spread if d <= 6)
+    close = sum(map((6).__ge__, spread))
     if close < 0.99 * len(spread):
         problems.append("%s: only %.2f %% of the pixels within 6 levels of the GL core capture"
                         % (name, 100.0 * close / len(spread)))
-    far = sum(1 for d in spread if d > worst)
+    far = sum(map(worst.__lt__, spread))
     if far > beyond:
         largest = max(range(len(spread)), key=spread.__getitem__)
         problems.append("%s: %d pixels more than %d levels off the GL core capture (largest %d, at x %d, "
@@ -249,17 +253,16 @@ def textured_problems(core, picture):
 
 def shapes(picture):
     """The pixels of the red spinner (red well above green and blue) and of
-    its yellow band (red and green bright, blue well below) in the spinner's
-    area (x 450 to 830, y 380 to 620 from the bottom)."""
-    width, height, channels, rows = picture
+    its yellow band (red and green bright, blue well below, of a yellow hue:
+    the lit grass's brightest texels are bright in red and green too, but
+    green) in the spinner's area (x 450 to 830, y 380 to 620 from the bottom)."""
+    _, height, _, _ = picture
     red, band = set(), set()
-    for y, row in enumerate(rows):
-        for x in range(width):
-            r, g, b = row[x * channels:x * channels + 3]
-            if r > g + 40 and r > b + 40:
-                red.add((x, y))
-            elif 450 <= x <= 830 and 380 <= height - 1 - y <= 620 and r > 100 and g > 100 and b < 0.5 * min(r, g):
-                band.add((x, y))
+    found = pictures.kinds_by_row(picture, lambda rgb: "red" if rgb[0] > rgb[1] + 40 and rgb[0] > rgb[2] + 40 else
+                                  "yellow" if rgb[0] > 100 and rgb[1] > 100 and rgb[2] < 0.5 * min(rgb[0], rgb[1]) and
+                                  pictures.hue_near(rgb, 60, spread=15) else None)
+    red.update(found.get("red", []))
+    band.update((x, y) for x, y in found.get("yellow", []) if 450 <= x <= 830 and 380 <= height - 1 - y <= 620)
     return red, band
 
 
@@ -349,7 +352,7 @@ def check_compared_scene(samples, scene, beyond=0):
     for name, options, device, legacy in (("glcore", "-force-glcore", "OpenGL Core", False),
                                           ("opengl", "-force-opengl", "OpenGL", True)):
         label = "%s-%s" % (name, scene)
-        result = sample_run.run(samples, scene, options=("-batchmode", options))
+        result = sample_run.run(samples, scene, options=("-batchmode", options), env=sample_run.environment_of([module]))
         lines = result["lines"]
         if result["status"] != 0:
             problems.append("%s: exit status %s" % (label, result["status"]))

@@ -2,8 +2,9 @@
 """Plays one scene of the sample game with the built player in batch mode
 (ORVEL_SAMPLE_SCENE=<scene>), twice, each run with a home of its own, and
 checks both: status 0, the driver's lines for the scene, its picture, the
-scene checker's log and picture checks (Scenes/check_<scene>.py), and the
-same "<scene>:" lines in both runs (the scene is deterministic). A case name
+scene checker's log and picture checks (Scenes/check_<scene>.py; the second
+run's pictures only where they differ from the first's), and the same
+"<scene>:" lines in both runs (the scene is deterministic). A case name
 runs the checker's extra case instead (CASES in the checker).
 
   sample-scene.py <SampleGame build folder> <scene> [<case>]
@@ -14,9 +15,37 @@ import sys
 import sample_run
 
 
-def play_once(samples, scene, module, home=None):
-    """Problems of one run of the scene, and the run."""
-    result = sample_run.run(samples, scene, home=home)
+def pictures_of(lines, scene):
+    """The scene's pictures a run's log names: {"Capture of scene ..." line's
+    name: path} (its own and each further one)."""
+    prefix = "Capture of scene %s" % scene
+    found = {}
+    for line in lines:
+        if line.startswith(prefix) and ": " in line:
+            name, path = line.split(": ", 1)
+            found[name] = path
+    return found
+
+
+def same_pictures(first, second, scene):
+    """Whether two runs' logs name the same pictures with the same bytes."""
+    a, b = pictures_of(first, scene), pictures_of(second, scene)
+    if a.keys() != b.keys():
+        return False
+    for name in a:
+        try:
+            with open(a[name], "rb") as one, open(b[name], "rb") as other:
+                if one.read() != other.read():
+                    return False
+        except OSError:
+            return False
+    return True
+
+
+def play_once(samples, scene, module, home=None, check_pictures=None):
+    """Problems of one run of the scene, and the run. check_pictures(lines)
+    says whether its pictures are checked (always when None)."""
+    result = sample_run.run(samples, scene, home=home, env=sample_run.environment_of([module]))
     lines = result["lines"]
     problems = []
     if result["status"] != 0:
@@ -30,7 +59,8 @@ def play_once(samples, scene, module, home=None):
         problems.append("no capture line")
     problems += module.check_log(lines)
     problems += sample_run.check_reports(module, lines, scene)
-    problems += module.check_picture(picture)
+    if check_pictures is None or check_pictures(lines):
+        problems += module.check_picture(picture)
     if any(line.startswith("Sample failed") for line in lines):
         problems.append("the driver failed: " + [line for line in lines if line.startswith("Sample failed")][0])
     return problems, result
@@ -49,7 +79,10 @@ def main():
     else:
         label = scene
         first_problems, first = play_once(samples, scene, module)
-        second_problems, second = play_once(samples, scene, module)
+        # The second run's pictures are checked where they differ from the
+        # first's: the same bytes pass the same checks.
+        second_problems, second = play_once(samples, scene, module,
+                                            check_pictures=lambda lines: not same_pictures(first["lines"], lines, scene))
         problems = first_problems + ["second run: " + p for p in second_problems]
         # A checker may name lines that follow the wall clock (VARYING_LINES,
         # their starts): they are left out of the comparison.

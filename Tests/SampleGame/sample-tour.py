@@ -15,13 +15,11 @@ import sample_run
 
 # The first scene runs this many frames in the tour test (its reports come every 60).
 MAIN_FRAMES = 60
-# The tour loads and plays every scene in one run: a minute and a half on a
-# quiet machine and more than twice that on a loaded one, far beyond what one
-# scene's run may take. It stays below the test's own limit, so that a hung
-# tour still reports its log. The sanitizer trees' players run several times
-# slower (the thread tree's tour takes some 500 s of processor time): there
-# the limit stretches by ORVEL_RUN_TIME_SCALE, up to just below the test's
-# own limit.
+# The tour loads and plays every scene in one run: about half a minute with
+# its checks on two busy processors, beyond what one scene's run may take. It
+# stays below the test's own limit, so that a hung tour still reports its log.
+# The sanitizer trees' players run several times slower: there the limit
+# stretches by ORVEL_RUN_TIME_SCALE, up to just below the test's own limit.
 TEST_TIMEOUT = 1800
 TOUR_TIMEOUT = min(540 * float(os.environ.get("ORVEL_RUN_TIME_SCALE", "1")), TEST_TIMEOUT - 120)
 
@@ -32,7 +30,8 @@ def main():
         return 2
     samples = sys.argv[1]
     scenes = sample_run.build_scenes()
-    env = None
+    modules = {scene: sample_run.checker(scene) for scene in scenes}
+    env = sample_run.environment_of(modules.values())
     if "thread" in sample_run.sanitizer_tree(samples):
         # The thread sanitizer's lock-order detector keeps at most 64 locks
         # held per thread and stops the process when a 65th is taken. The
@@ -41,7 +40,7 @@ def main():
         # its reports by the suppressions), so in one long run the main
         # thread's table fills. The tour alone runs without that detector:
         # races are still reported, and every other case keeps it.
-        env = {"TSAN_OPTIONS": (os.environ.get("TSAN_OPTIONS", "") + " detect_deadlocks=0").strip()}
+        env["TSAN_OPTIONS"] = (os.environ.get("TSAN_OPTIONS", "") + " detect_deadlocks=0").strip()
     result = sample_run.run(samples, "Tour", frames=MAIN_FRAMES, timeout=TOUR_TIMEOUT, env=env)
     lines = result["lines"]
     problems = []
@@ -55,7 +54,7 @@ def main():
         problems.append("scenes played: %s, not %s" % (played, expected))
     table = []
     for scene in scenes:
-        module = sample_run.checker(scene)
+        module = modules[scene]
         picture = sample_run.capture_of(lines, scene)
         if picture is None:
             problems.append("%s: no capture line" % scene)

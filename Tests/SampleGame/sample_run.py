@@ -3,7 +3,8 @@ reads what it leaves: the log's lines and the pictures the driver captured.
 
 The scenes of the build after "Main" are the rows of Scenes/SceneTable.inc;
 each has a checker Scenes/check_<name>.py (the name in lower case) with
-check_log(lines) and check_picture(path), each returning a list of problems.
+check_log(lines) and check_picture(path), each returning a list of problems,
+and where the scene's runs need them ENVIRONMENT, the variables they add.
 """
 
 import atexit
@@ -69,6 +70,15 @@ def checker(scene):
     with open(path) as source:
         exec(compile(source.read(), path, "exec"), module.__dict__)
     return module
+
+
+def environment_of(modules):
+    """The variables the runs of the scenes of the check modules add: each
+    checker's ENVIRONMENT (a dict), merged."""
+    merged = {}
+    for module in modules:
+        merged.update(getattr(module, "ENVIRONMENT", {}))
+    return merged
 
 
 def sanitizer_tree(samples):
@@ -263,15 +273,18 @@ def check_colours(path, expectations, size=(1280, 960)):
 
 
 def read_picture(path):
-    """png_pixels.read_png of path, read once per check run."""
+    """png_pixels.read_png of path, read once per check run (the last few
+    pictures read are kept: checks compare a scene's pictures in turns)."""
     key = (path, os.path.getmtime(path))
     if key not in _PICTURES:
-        _PICTURES.clear()
+        while len(_PICTURES) >= _PICTURES_KEPT:
+            del _PICTURES[next(iter(_PICTURES))]
         _PICTURES[key] = png_pixels.read_png(path)
     return _PICTURES[key]
 
 
 _PICTURES = {}
+_PICTURES_KEPT = 4
 
 
 def patch_mean(rows, channels, left, top, size):

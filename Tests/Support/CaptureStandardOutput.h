@@ -3,6 +3,8 @@
 // Runs a function with standard output sent to a temporary file and returns
 // what it wrote there (console lines of code under test or measurement).
 
+#include "Tests/Support/TemporaryFolder.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,8 +16,8 @@
 template<class Function>
 std::string CaptureStandardOutput(Function function)
 {
-    char path[] = "/tmp/orvel-stdout-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path;
+    const int fd = testsupport::MakeTemporaryFile("orvel-stdout", path);
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     dup2(fd, STDOUT_FILENO);
@@ -27,6 +29,6 @@ std::string CaptureStandardOutput(Function function)
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    unlink(path);
+    unlink(path.c_str());
     return text.str();
 }

@@ -17,16 +17,16 @@
 #include <unistd.h>
 
 #include "Tests/Support/ScopedEnv.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 class ScopedTurkishCharacterType
 {
 public:
     ScopedTurkishCharacterType()
     {
-        char folder[] = "/tmp/orvel-turkish-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
+        m_Folder = testsupport::MakeTemporaryFolder("orvel-turkish");
+        if (m_Folder.empty())
             return;
-        m_Folder = folder;
         const std::string command = "localedef -i tr_TR -f ISO-8859-9 '" + m_Folder +
                                     "/tr_TR.ISO-8859-9' > /dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
@@ -41,12 +41,7 @@ public:
         if (m_Path)
             std::setlocale(LC_CTYPE, m_Previous.c_str());
         m_Path.reset();
-        if (!m_Folder.empty())
-        {
-            const std::string command = "rm -rf '" + m_Folder + "'";
-            const int removed = std::system(command.c_str());
-            (void)removed;
-        }
+        testsupport::RemoveTree(m_Folder);
     }
     ScopedTurkishCharacterType(const ScopedTurkishCharacterType&) = delete;
     ScopedTurkishCharacterType& operator=(const ScopedTurkishCharacterType&) = delete;

@@ -14,6 +14,7 @@
 
 #include "Tests/Support/FreshProcess.h"
 #include "Tests/Support/ScopedEnv.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 /// Runs checks() in a fresh run of the test program in which the library of
 /// that soname cannot be loaded; the caller's test fails when any expectation
@@ -28,15 +29,14 @@ void ExpectWithoutSystemLibrary(const char* soname, Checks checks)
         ExpectInAFreshProcess(checks);
         return;
     }
-    char folder[] = "/tmp/orvel-without-library-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string standIn = std::string(folder) + "/" + soname;
+    const std::string folder = testsupport::MakeTemporaryFolder("orvel-without-library");
+    ASSERT_FALSE(folder.empty());
+    const std::string standIn = folder + "/" + soname;
     std::ofstream(standIn) << "not a shared library\n";
     {
         // Read by the dynamic linker at a process's start only: this process keeps its own.
-        ScopedEnv path("LD_LIBRARY_PATH", folder);
+        ScopedEnv path("LD_LIBRARY_PATH", folder.c_str());
         ExpectInAFreshProcess(checks);
     }
-    std::remove(standIn.c_str());
-    rmdir(folder);
+    testsupport::RemoveTree(folder);
 }

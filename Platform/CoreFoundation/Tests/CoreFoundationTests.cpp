@@ -4,6 +4,7 @@
 #include "Platform/CoreFoundation/CFPreferences.h"
 #include "Platform/CoreFoundation/CFUUID.h"
 #include "Platform/CoreFoundation/PreferencesStore.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,11 +19,8 @@
 
 namespace
 {
-std::string MakeTempFolder()
-{
-    char path[] = "/tmp/orvel_cf_XXXXXX";
-    return mkdtemp(path) != nullptr ? std::string(path) : std::string();
-}
+/// A fresh folder of the test's own, removed with what it holds at the end of the scope.
+typedef testsupport::TemporaryFolder CFTestFolder;
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -118,7 +116,8 @@ TEST(CFBundle, TheBundleOfAnExecutableIsTheFolderAboveContentsMacOS)
 
 TEST(CFBundle, ReadsTheTopLevelStringsOfInfoPlist)
 {
-    const std::string bundle = MakeTempFolder() + "/Game.app";
+    const CFTestFolder folder("orvel-cf");
+    const std::string bundle = folder / "Game.app";
     ASSERT_EQ(0, system(("mkdir -p '" + bundle + "/Contents/MacOS'").c_str()));
     WriteFile(bundle + "/Contents/Info.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -152,7 +151,8 @@ TEST(CFBundle, ReadsTheTopLevelStringsOfInfoPlist)
 
 TEST(CFPreferences, StoresStringsAsJSONPerApplication)
 {
-    const std::string home = MakeTempFolder();
+    const CFTestFolder homeFolder("orvel-cf");
+    const std::string home = homeFolder.Path();
     ScopedHome scopedHome(home.c_str());
     Str app("com.example.prefs");
     Str other("com.example.other");
@@ -190,7 +190,8 @@ TEST(CFPreferences, StoresStringsAsJSONPerApplication)
 
 TEST(CFPreferences, IntegerReadOfTheGlobalDomain)
 {
-    const std::string home = MakeTempFolder();
+    const CFTestFolder homeFolder("orvel-cf");
+    const std::string home = homeFolder.Path();
     ScopedHome scopedHome(home.c_str());
     Str app("Apple Global Domain");
     Str key("AppleAntiAliasingThreshold");
@@ -216,7 +217,8 @@ TEST(CFPreferences, IntegerReadOfTheGlobalDomain)
 
 TEST(CFPreferences, BooleanReadOfTheGlobalDomain)
 {
-    const std::string home = MakeTempFolder();
+    const CFTestFolder homeFolder("orvel-cf");
+    const std::string home = homeFolder.Path();
     ScopedHome scopedHome(home.c_str());
     Str app("Apple Global Domain");
     ASSERT_EQ(0, system(("mkdir -p '" + home + "/Library/Preferences'").c_str()));
@@ -240,7 +242,8 @@ TEST(CFPreferences, BooleanReadOfTheGlobalDomain)
 
 TEST(CFPreferences, UnreadableOrMissingStorageGivesNothing)
 {
-    const std::string home = MakeTempFolder();
+    const CFTestFolder homeFolder("orvel-cf");
+    const std::string home = homeFolder.Path();
     Str app("com.example.broken");
     Str key("Key");
     Str value("v");
@@ -266,7 +269,8 @@ TEST(CFPreferences, UnreadableOrMissingStorageGivesNothing)
     }
     {
         // A file standing where the folder should be.
-        const std::string blocked = MakeTempFolder();
+        const CFTestFolder blockedFolder("orvel-cf");
+        const std::string blocked = blockedFolder.Path();
         WriteFile(blocked + "/Library", "file");
         ScopedHome scopedHome(blocked.c_str());
         CFPreferencesSetAppValue(key.ref, value.ref, app.ref);

@@ -11,6 +11,7 @@
 #include "Platform/Enlighten/Enlighten.h"
 #include "Platform/Enlighten/Tests/GIDataWriter.h"
 #include "Platform/Enlighten/Tests/MemoryGeoStream.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace Enlighten;
 using namespace Enlighten::TestData;
@@ -591,7 +592,7 @@ TEST_F(EnlightenKitTest, Writer_WritesTheSceneFileSet)
     scene.probeSets.push_back(FourProbeSet(scene.systems[0]));
     scene.cubeMaps.push_back(CubeMapDescription());
     scene.cubeMaps[0].guid.A = 5;
-    const std::string folder = ::testing::TempDir() + "gi-writer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    const std::string folder = testsupport::TemporaryRoot() + "/gi-writer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
     std::string error;
     ASSERT_TRUE(WriteScene(folder, scene, &error)) << error;
     const std::string hash = "000102030405060708090a0b0c0d0e0f";

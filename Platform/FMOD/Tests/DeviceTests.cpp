@@ -5,6 +5,7 @@
 #include "Platform/FMOD/Tests/SoundWriters.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Misc/Sanitizers.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cmath>
@@ -317,9 +318,8 @@ protected:
     void SetUp() override
     {
         // A folder of the test's own: the cases run side by side, each writing and removing its file.
-        std::string made = ::testing::TempDir() + "orvel-kit-record-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&made[0]));
-        folder = made;
+        folder = testsupport::MakeTemporaryFolder("orvel-kit-record");
+        ASSERT_FALSE(folder.empty());
         path = folder + "/kit_record_source.wav";
         // 1000 frames at 48 kHz: value k × 16 at frame k.
         std::vector<int16_t> values(1000);
@@ -336,9 +336,7 @@ protected:
     void TearDown() override
     {
         KitFixture::TearDown();
-        std::remove(path.c_str());
-        if (!folder.empty())
-            rmdir(folder.c_str());
+        testsupport::RemoveTree(folder);
     }
     FMOD::KitTest::OutputSetup OutputChoice() override
     {

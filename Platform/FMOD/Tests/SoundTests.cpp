@@ -1,5 +1,6 @@
 #include "Platform/FMOD/Tests/KitFixture.h"
 #include "Platform/FMOD/Tests/SoundWriters.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cmath>
 #include <cstring>
@@ -903,19 +904,19 @@ TEST(KitSoundMemory, SampleAndStreamBuffersAreTypedAndFreedOnRelease)
 
     // A stream of a file: its file buffer (of the stream buffer size) and its decode buffer.
     ASSERT_EQ(FMOD_OK, system->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES));
-    char path[] = "/tmp/orvel-stream-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path;
+    const int fd = testsupport::MakeTemporaryFile("orvel-stream", path);
     ASSERT_GE(fd, 0);
     ASSERT_EQ((ssize_t)wav.size(), write(fd, wav.data(), wav.size()));
     close(fd);
     FMOD::Sound* fileStream = nullptr;
-    ASSERT_EQ(FMOD_OK, system->createSound(path, FMOD_CREATESTREAM, nullptr, &fileStream));
+    ASSERT_EQ(FMOD_OK, system->createSound(path.c_str(), FMOD_CREATESTREAM, nullptr, &fileStream));
     EXPECT_GE(LiveBytes(FMOD_MEMORY_STREAM_FILE), 64000u);
     EXPECT_LT(LiveBytes(FMOD_MEMORY_STREAM_FILE), 65000u);
     EXPECT_GE(LiveBytes(FMOD_MEMORY_STREAM_DECODE), 4096u * 2);
     EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_SAMPLEDATA));
     ASSERT_EQ(FMOD_OK, fileStream->release());
-    std::remove(path);
+    std::remove(path.c_str());
     EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_STREAM_FILE));
     EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_STREAM_DECODE));
     Feed = nullptr;

@@ -2,6 +2,8 @@
 
 // Test-side writers of the sound files the kit reads.
 
+#include "Tests/Support/TemporaryFolder.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -207,10 +209,10 @@ inline std::vector<uint8_t> EncodeMp3Sine(int rate, float seconds)
     for (int i = 0; i < (int)(rate * seconds); ++i)
         values.push_back((int16_t)std::lround(16384.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
     const std::vector<uint8_t> wav = WriteWav(1, rate, 16, Pcm16(values));
-    char folder[] = "/tmp/orvel-mp3-XXXXXX";
-    if (!mkdtemp(folder))
+    const testsupport::TemporaryFolder folder("orvel-mp3");
+    if (folder.Path().empty())
         return {};
-    const std::string in = std::string(folder) + "/in.wav", out = std::string(folder) + "/out.mp3";
+    const std::string in = folder / "in.wav", out = folder / "out.mp3";
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), (std::streamsize)wav.size());
     const std::string command = "lame --silent -b 128 '" + in + "' '" + out + "' 2>/dev/null";
     std::vector<uint8_t> mp3;
@@ -219,9 +221,6 @@ inline std::vector<uint8_t> EncodeMp3Sine(int rate, float seconds)
         std::ifstream file(out, std::ios::binary);
         mp3.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    rmdir(folder);
     return mp3;
 }
 }

@@ -1,4 +1,5 @@
 #include "Platform/FMOD/Tests/KitFixture.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -191,7 +192,7 @@ TEST(KitOutputs, NoSoundHasNoDriverAndMixesOnItsOwnThread)
 
 TEST(KitOutputs, WavOutputWritesFloatBlocks)
 {
-    std::string path = ::testing::TempDir() + "kit_output.wav";
+    std::string path = testsupport::TemporaryRoot() + "/kit_output.wav";
     std::string name = "wav:" + path;
     FMOD::KitTest::OutputSetup setup;
     setup.output = name.c_str();

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSFileManager.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +16,15 @@ class MainBundleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvel-bundle-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Root = pattern;
+        m_Root = testsupport::MakeTemporaryFolder("orvel-bundle");
+        ASSERT_FALSE(m_Root.empty());
         m_Bundle = m_Root + "/Game.app";
         ASSERT_EQ(0, std::system(("mkdir -p '" + m_Bundle + "/Contents'").c_str()));
     }
     void TearDown() override
     {
         MainBundle::SetPathForTesting(nullptr);
-        std::system(("rm -rf '" + m_Root + "'").c_str());
+        testsupport::RemoveTree(m_Root);
     }
     void WriteInfoPlist(const std::string& body)
     {

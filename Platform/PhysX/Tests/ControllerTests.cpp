@@ -385,6 +385,77 @@ TEST_F(PhysXControllerTest, AControllerBuriedInAMeshOrUnderATerrainIsPushedOutOn
     field->release();
 }
 
+TEST_F(PhysXControllerTest, AControllerInARockStandingOnTheGroundIsPushedOutOnTop)
+{
+    // The rock's bottom lies in the ground's plane: the ray down from the
+    // controller's centre meets the rock and the ground at the same distance,
+    // or the ground first by a rounding error. The controller, in the rock's
+    // middle, touches neither of them. Each case lies 40 apart along x.
+    std::vector<PxHeightFieldSample> samples(25);
+    PxHeightFieldDesc desc;
+    desc.nbRows = 5;
+    desc.nbColumns = 5;
+    desc.samples.data = samples.data();
+    desc.samples.stride = sizeof(PxHeightFieldSample);
+    PxHeightField* field = physics->createHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    const struct
+    {
+        const char* what;
+        std::function<void(float x, float top)> addGround;
+    } grounds[] = {
+        {"box", [&](float x, float top) {
+             PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(x, top - 0.5f, 0)));
+             ASSERT_NE(floor->createShape(PxBoxGeometry(10, 0.5f, 10), *material), nullptr);
+             scene->addActor(*floor);
+         }},
+        {"mesh plane", [&](float x, float top) {
+             AddMesh({PxVec3(x - 10, top, -10), PxVec3(x + 10, top, -10), PxVec3(x - 10, top, 10), PxVec3(x + 10, top, 10)},
+                     {0, 2, 1, 1, 2, 3});
+         }},
+        {"height field", [&](float x, float top) {
+             PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(x - 10, top, -10)));
+             ASSERT_NE(terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 5, 5), *material), nullptr);
+             scene->addActor(*terrain);
+         }},
+    };
+    float x = 0;
+    for (const float top : {0.0f, 1e-5f})
+    {
+        for (const auto& ground : grounds)
+        {
+            ground.addGround(x, top);
+            AddMesh(BoxCorners(PxVec3(x - 2, 0, -2), PxVec3(x + 2, 3, 2)), kBoxTriangles);
+            PxCapsuleController* controller = Make(PxExtendedVec3(x, 1.5, 0));
+            ASSERT_NE(controller, nullptr);
+            PxControllerCollisionFlags flags = 0;
+            for (int i = 0; i < 5; ++i)
+                flags = controller->move(PxVec3(0, -0.05f, 0), 0.0001f, 0.02f, PxControllerFilters());
+            EXPECT_TRUE(flags & PxControllerCollisionFlag::eCOLLISION_DOWN) << ground.what << " " << top;
+            EXPECT_GE(Foot(*controller), 3.0 - 1e-3) << ground.what << " " << top;
+            EXPECT_LE(Foot(*controller), 3.0 + 0.08 + 1e-3) << ground.what << " " << top;
+            EXPECT_NEAR(x, controller->getPosition().x, 0.01) << ground.what << " " << top;
+            controller->release();
+            x += 40;
+        }
+    }
+    field->release();
+}
+
+TEST_F(PhysXControllerTest, AControllerOnAFloorInsideAClosedHallStaysInTheHall)
+{
+    // A hall modelled as one closed mesh, with a floor of its own above the
+    // hall's bottom: the first surface below is the floor, not the hall, so
+    // the controller is in a room, not buried in a rock.
+    AddMesh(BoxCorners(PxVec3(-4, 0, -4), PxVec3(4, 4, 4)), kBoxTriangles);
+    AddBox(PxVec3(0, 0.25f, 0), PxVec3(3, 0.25f, 3));
+    PxCapsuleController* c = Make(PxExtendedVec3(0, 1.6, 0));
+    for (int i = 0; i < 5; ++i)
+        c->move(PxVec3(0, -0.05f, 0), 0.0001f, 0.02f, PxControllerFilters());
+    EXPECT_GE(Foot(*c), 0.5 - 1e-3);
+    EXPECT_LT(Foot(*c), 0.7);
+}
+
 TEST_F(PhysXControllerTest, AControllerUnderAOneSidedRoofStaysInTheRoom)
 {
     // The roof is a plane facing up, seen from below by the controller: a

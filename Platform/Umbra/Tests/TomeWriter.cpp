@@ -24,13 +24,14 @@ std::vector<uint8_t> WriteTestTome(const TestTome& tome)
 {
     std::vector<uint8_t> out;
     const uint32_t size = (uint32_t)(kTomeHeaderSize + tome.objects.size() * kTomeObjectSize +
-                                     tome.gates.size() * kTomeGateSize);
+                                     tome.gates.size() * kTomeGateSize + tome.occluders.size() * kTomeOccluderSize);
     PutU32(out, kTomeMagic);
     PutU32(out, kTomeVersion);
     PutU32(out, size);
     PutU32(out, (uint32_t)tome.objects.size());
     PutU32(out, (uint32_t)tome.gates.size());
     PutU32(out, (uint32_t)tome.clusterCount);
+    PutU32(out, (uint32_t)tome.occluders.size());
     for (const TestTome::Object& object : tome.objects)
     {
         PutU32(out, (uint32_t)object.userID);
@@ -43,6 +44,11 @@ std::vector<uint8_t> WriteTestTome(const TestTome& tome)
         PutU32(out, (uint32_t)gate.userID);
         Put(out, gate.min, 12);
         Put(out, gate.max, 12);
+    }
+    for (const TestTome::Occluder& occluder : tome.occluders)
+    {
+        Put(out, occluder.min, 12);
+        Put(out, occluder.max, 12);
     }
     return out;
 }

@@ -23,8 +23,15 @@ struct TestTome
         float min[3];
         float max[3];
     };
+    /// A solid box that hides what lies behind it from the camera.
+    struct Occluder
+    {
+        float min[3];
+        float max[3];
+    };
     std::vector<Object> objects;
     std::vector<Gate> gates;
+    std::vector<Occluder> occluders;
     int clusterCount = 1;
 };
 

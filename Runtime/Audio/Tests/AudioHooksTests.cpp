@@ -2,6 +2,7 @@
 // time constant.
 
 #include "Runtime/Audio/AudioHooks.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ TEST(AudioHooks, MemoryTypesMapToTheirLabels)
 
 TEST(AudioHooks, FileHooksReadThroughTheFileSystem)
 {
-    char path[] = "/tmp/orvel-audio-hooks-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path;
+    const int fd = testsupport::MakeTemporaryFile("orvel-audio-hooks", path);
     ASSERT_GE(fd, 0);
     const std::string bytes = "0123456789";
     ASSERT_EQ((ssize_t)bytes.size(), write(fd, bytes.data(), bytes.size()));
@@ -47,7 +48,7 @@ TEST(AudioHooks, FileHooksReadThroughTheFileSystem)
 
     unsigned size = 0;
     void* handle = nullptr;
-    ASSERT_EQ(FMOD_OK, FMOD_FILE_Open(path, 0, &size, &handle, nullptr));
+    ASSERT_EQ(FMOD_OK, FMOD_FILE_Open(path.c_str(), 0, &size, &handle, nullptr));
     EXPECT_EQ(10u, size);
     char buffer[8] = {};
     unsigned read = 0;
@@ -59,11 +60,11 @@ TEST(AudioHooks, FileHooksReadThroughTheFileSystem)
     EXPECT_EQ(3u, read);
     EXPECT_EQ("789", std::string(buffer, 3));
     EXPECT_EQ(FMOD_OK, FMOD_FILE_Close(handle, nullptr));
-    std::remove(path);
+    std::remove(path.c_str());
 
     // Missing files, null handles.
     handle = reinterpret_cast<void*>(1);
-    EXPECT_EQ(FMOD_ERR_FILE_NOTFOUND, FMOD_FILE_Open(path, 0, &size, &handle, nullptr));
+    EXPECT_EQ(FMOD_ERR_FILE_NOTFOUND, FMOD_FILE_Open(path.c_str(), 0, &size, &handle, nullptr));
     EXPECT_EQ(nullptr, handle);
     EXPECT_EQ(FMOD_ERR_FILE_BAD, FMOD_FILE_Close(nullptr, nullptr));
     EXPECT_EQ(FMOD_ERR_INTERNAL, FMOD_FILE_Read(nullptr, buffer, 1, &read, nullptr));

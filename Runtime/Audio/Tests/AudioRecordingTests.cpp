@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,8 @@ protected:
         SetAudioConfigurationChangedObserver(NoteDeviceConfigurationCall);
         FMOD::KitTest::UseSoundDevices(&devices);
         // A folder of the test's own: the cases run side by side, and one deletes its file.
-        std::string folder = ::testing::TempDir() + "orvel-microphone-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&folder[0]));
-        wavFolder = folder;
+        wavFolder = testsupport::MakeTemporaryFolder("orvel-microphone");
+        ASSERT_FALSE(wavFolder.empty());
         wavPath = wavFolder + "/microphone_source.wav";
         // 0.5 s of 48 kHz mono 16-bit: 1000 × (k mod 30) at frame k.
         std::vector<int16_t> values(24000);
@@ -80,8 +80,7 @@ protected:
         FMOD::KitTest::UseSoundDevices(nullptr);
         FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL);
         std::remove(wavPath.c_str());
-        if (!wavFolder.empty())
-            rmdir(wavFolder.c_str());
+        testsupport::RemoveTree(wavFolder);
         ObjectModelTest::TearDown();
     }
     AudioManager* Start(const char* output, const char* input)

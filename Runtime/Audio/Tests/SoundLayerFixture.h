@@ -15,6 +15,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,8 @@ class SoundLayerTest : public ObjectModelTest
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/orvel-sound-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(dir));
-        m_Dir = dir;
+        m_Dir = testsupport::MakeTemporaryFolder("orvel-sound");
+        ASSERT_FALSE(m_Dir.empty());
         ASSERT_TRUE(FMOD::KitTest::Configure(Output()));
         manager = static_cast<AudioManager*>(Produce(AudioManager::GetClassIDStatic()));
         SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
@@ -101,7 +101,7 @@ protected:
         FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL);
         for (const std::string& file : m_Files)
             std::remove(file.c_str());
-        rmdir(m_Dir.c_str());
+        testsupport::RemoveTree(m_Dir);
         ObjectModelTest::TearDown();
     }
     virtual FMOD::KitTest::OutputSetup Output()

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/WebRequest/WWW.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 double CloudTestClock::s_SinceStartup = 1000.0;
 double CloudTestClock::s_SinceEpoch = 1700000000.0;
@@ -34,12 +35,7 @@ CloudTestClock::~CloudTestClock()
 
 CloudScratchFolder::CloudScratchFolder()
 {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/orvel-cloud-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr)
-        m_Path = buffer.data();
+    m_Path = testsupport::MakeTemporaryFolder("orvel-cloud");
 }
 
 CloudScratchFolder::~CloudScratchFolder()
@@ -71,12 +67,17 @@ CloudRecordServer& CloudRecordServer::Get()
 
 CloudRecordServer::CloudRecordServer() : m_Skip(0)
 {
-    char path[] = "/tmp/orvel-cloud-log-XXXXXX";
-    const int fd = mkstemp(path);
+    const int fd = testsupport::MakeTemporaryFile("orvel-cloud-log", m_LogPath);
     if (fd >= 0)
         close(fd);
-    m_LogPath = path;
     m_Server.Start(false, std::string(), m_LogPath);
+}
+
+CloudRecordServer::~CloudRecordServer()
+{
+    m_Server.Stop();
+    if (!m_LogPath.empty())
+        unlink(m_LogPath.c_str());
 }
 
 std::string CloudRecordServer::RecordUrl() const

@@ -77,6 +77,7 @@ public:
 
 private:
     CloudRecordServer();
+    ~CloudRecordServer();
     WebTestServer m_Server;
     std::string m_LogPath;
     size_t m_Skip;

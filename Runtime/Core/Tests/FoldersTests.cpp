@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Utilities/Folders.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,8 @@ class Folders : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvel-folders-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Root = pattern;
+        m_Root = testsupport::MakeTemporaryFolder("orvel-folders");
+        ASSERT_FALSE(m_Root.empty());
         // The test environment runs the file system, which installs its own.
         m_Saved = folders::GetHooks();
         folders::SetHooks(folders::Hooks{nullptr, nullptr, nullptr});
@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         folders::SetHooks(m_Saved);
-        std::system(("rm -rf '" + m_Root + "'").c_str());
+        testsupport::RemoveTree(m_Root);
     }
     std::string m_Root;
     folders::Hooks m_Saved;

@@ -4,6 +4,7 @@
 // checks that must run in a child process.
 
 #include "Runtime/Core/Logging/Console.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,27 +61,8 @@ private:
     static inline ConsoleCapture* s_Current = nullptr;
 };
 
-/// A fresh folder under the system's temporary folder, removed with its contents.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/orvel-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Path = made != nullptr ? made : "";
-    }
-    ~TempFolder()
-    {
-        if (!m_Path.empty())
-            std::system(("rm -rf '" + m_Path + "'").c_str());
-    }
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
-};
+/// A fresh folder under the temporary folder ($TMPDIR, else /tmp), removed with its contents.
+using TempFolder = testsupport::TemporaryFolder;
 
 inline std::string ReadFile(const std::string& path)
 {

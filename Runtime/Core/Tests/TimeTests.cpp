@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Time/DateTime.h"
 #include "Runtime/Core/Time/TimeTicks.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <ctime>
 #include <string>
@@ -135,14 +136,14 @@ TEST(TimeTicks, HundredNanosecondClocks)
 
 TEST(TimeTicks, BootTimeComesFromKernelStatisticsOrFallsBack)
 {
-    char path[] = "/tmp/orvel_stat_XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path;
+    const int fd = testsupport::MakeTemporaryFile("orvel_stat", path);
     ASSERT_GE(fd, 0);
     const std::string stat = "cpu  1 2 3 4\nctxt 99\nbtime 1700000000\nprocesses 5\n";
     ASSERT_EQ(static_cast<ssize_t>(stat.size()), write(fd, stat.data(), stat.size()));
     close(fd);
-    EXPECT_EQ(17000000000000000ull, TimeTicks::ReadBootTimeTicks(path, 123));
-    unlink(path);
+    EXPECT_EQ(17000000000000000ull, TimeTicks::ReadBootTimeTicks(path.c_str(), 123));
+    unlink(path.c_str());
 
     // Without the file: one second before the first call.
     EXPECT_EQ(123456789ull - 10000000ull, TimeTicks::ReadBootTimeTicks("/nonexistent/stat", 123456789ull));

@@ -1,8 +1,10 @@
 #include "Runtime/FileIO/Archive/ArchiveStorageHeader.h"
 
+#include "Runtime/FileIO/Archive/Compression.h"
 #include "Runtime/FileIO/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -111,17 +113,20 @@ uint32_t NodeFlagsForLegacyPath(const std::string& path)
 
 // The nodes of a directory, taken one by one as they are read: the table
 // grows with the records actually there, never with the stored count alone,
-// and a path met a second time is refused. Writers never store two nodes of
-// one path (only the first could be found), while one record repeated is what
-// a few bytes of a compressed section inflate to: 1 MB of LZ4 holds twelve
-// million empty nodes, which would take about a gigabyte here.
+// and a node whose path an earlier node has is not kept (only the first node
+// of a path could be found), only counted. Writers never store two nodes of
+// one path, while one record repeated is what a few bytes of a compressed
+// section inflate to: 1 MB of LZ4 holds twelve million empty nodes, which
+// would take about a gigabyte here.
 class NodeTable
 {
 public:
-    explicit NodeTable(std::vector<Node>& nodes)
-        : m_Nodes(nodes), m_Paths(0, PathHash{ &nodes }, SamePath{ &nodes })
+    explicit NodeTable(DirectoryInfo& directory)
+        : m_Directory(directory), m_Nodes(directory.nodes), m_Paths(0, PathHash{ &directory.nodes }, SamePath{ &directory.nodes })
     {
         m_Nodes.clear();
+        m_Directory.repeatedPaths = 0;
+        m_Directory.firstRepeatedPath.clear();
     }
 
     Node& Next()
@@ -129,8 +134,15 @@ public:
         m_Nodes.emplace_back();
         return m_Nodes.back();
     }
-    /// Whether the node Next gave has a path no earlier node has.
-    bool AddLast() { return m_Paths.insert((uint32_t)(m_Nodes.size() - 1)).second; }
+    /// Keeps the node Next gave unless an earlier node has its path.
+    void AddLast()
+    {
+        if (m_Paths.insert((uint32_t)(m_Nodes.size() - 1)).second)
+            return;
+        if (m_Directory.repeatedPaths++ == 0)
+            m_Directory.firstRepeatedPath = m_Nodes.back().path;
+        m_Nodes.pop_back();
+    }
 
 private:
     struct PathHash
@@ -144,11 +156,12 @@ private:
         bool operator()(uint32_t a, uint32_t b) const { return (*nodes)[a].path == (*nodes)[b].path; }
     };
 
+    DirectoryInfo& m_Directory;
     std::vector<Node>& m_Nodes;
     std::unordered_set<uint32_t, PathHash, SamePath> m_Paths;
 };
 
-int32_t ReadNodes(FileAccessor& file, DirectoryInfo& directoryInfo)
+int32_t ReadNodes(FileAccessor& file, DirectoryInfo& directoryInfo, uint64_t maxNodes)
 {
     uint32_t count;
     if (!ReadBigEndian(file, count))
@@ -156,15 +169,16 @@ int32_t ReadNodes(FileAccessor& file, DirectoryInfo& directoryInfo)
     // offset, size, flags and at least the path's NUL
     if (!FitsInFile(file, count, 21))
         return kArchiveReadShort;
-    NodeTable table(directoryInfo.nodes);
+    if (count > maxNodes)
+        return kArchiveReadInvalid;
+    NodeTable table(directoryInfo);
     for (uint32_t i = 0; i < count; ++i)
     {
         Node& node = table.Next();
         if (!ReadBigEndian(file, node.offset) || !ReadBigEndian(file, node.size) ||
             !ReadBigEndian(file, node.flags) || !ReadString(file, node.path))
             return kArchiveReadShort;
-        if (!table.AddLast())
-            return kArchiveReadInvalid;
+        table.AddLast();
     }
     return kArchiveReadOk;
 }
@@ -192,7 +206,7 @@ int32_t ReadAll_OrvelArchive(FileAccessor& file, Header& header, BlocksInfo& blo
     uint32_t dataOffset;
     if (!ReadBigEndian(file, dataOffset))
         return kArchiveReadShort;
-    const int32_t nodes = ReadNodes(file, directoryInfo);
+    const int32_t nodes = ReadNodes(file, directoryInfo, UINT64_MAX);
     if (nodes != kArchiveReadOk)
         return nodes;
 
@@ -374,7 +388,17 @@ int32_t ReadDirectoryInfo(FileAccessor& file, const Header& header, DirectoryInf
         return ReadDirectoryInfo_OrvelWebAndOrvelRaw(file, directoryInfo);
     if (header.signature == kSignatureArchive)
         return kArchiveReadInvalid;
-    return ReadNodes(file, directoryInfo);
+    // LZ4 stores each node of a path of its own in a byte at least (a literal,
+    // or a sequence of three): more nodes than an LZ4 section stores bytes are
+    // one record repeated (1 MB inflates to twelve million empty nodes), refused
+    // before any is read. LZMA may take less than a byte for a node whose path
+    // counts on from the one before (a writer's folders); what its sections
+    // inflate to is bounded by their stored size instead (the reader's).
+    const uint32_t compression = header.flags & kHeaderCompressionMask;
+    const uint64_t maxNodes = compression == kCompressionLz4 || compression == kCompressionLz4HC
+                                  ? (uint64_t)header.blocksInfoCompressedSize
+                                  : UINT64_MAX;
+    return ReadNodes(file, directoryInfo, maxNodes);
 }
 
 int32_t ReadHeaderAndBlocksInfo(FileAccessor& file, Header& header, BlocksInfo& blocksInfo)
@@ -430,7 +454,7 @@ int32_t ReadDirectoryInfo_OrvelWebAndOrvelRaw(FileAccessor& file, DirectoryInfo&
     // the path's NUL, offset and size
     if (!FitsInFile(file, count, 9))
         return kArchiveReadShort;
-    NodeTable table(directoryInfo.nodes);
+    NodeTable table(directoryInfo);
     for (uint32_t i = 0; i < count; ++i)
     {
         Node& node = table.Next();
@@ -440,8 +464,7 @@ int32_t ReadDirectoryInfo_OrvelWebAndOrvelRaw(FileAccessor& file, DirectoryInfo&
         node.offset = offset;
         node.size = size;
         node.flags = NodeFlagsForLegacyPath(node.path);
-        if (!table.AddLast())
-            return kArchiveReadInvalid;
+        table.AddLast();
     }
     return kArchiveReadOk;
 }

@@ -94,6 +94,10 @@ struct Node
 struct DirectoryInfo
 {
     std::vector<Node> nodes;
+    /// Nodes a reader met whose path an earlier node has: not kept (the first node of a path is the one
+    /// found), only counted, with the first such path, for the reader's log.
+    uint32_t repeatedPaths = 0;
+    std::string firstRepeatedPath;
 };
 
 /// Reads a string from the current position and tells whether it is one of the four signatures.

@@ -147,6 +147,7 @@ ArchiveStorageReader::CachedBlock::CachedBlock()
     , input(kMemDynamicArray)
     , inputPos(0)
     , inputOffset(0)
+    , prefixSize(0)
 {
 }
 
@@ -395,6 +396,13 @@ int32_t ArchiveStorageReader::ReadHeader()
 
 void ArchiveStorageReader::SetDirectory(DirectoryInfo& directory)
 {
+    // Said once for the archive: its later nodes of a path were dropped as they were read.
+    if (directory.repeatedPaths != 0)
+        DebugStringToFile(Format("Archive file lists a path more than once (%u nodes too many, \"%s\" first): the "
+                                 "first node of each path is used: %s",
+                                 directory.repeatedPaths, directory.firstRepeatedPath.c_str(), entry.Path())
+                              .c_str(),
+                          0, __FILE__, __LINE__, kLogModeWarning);
     directoryInfo.nodes.swap(directory.nodes);
     directoryRead.store(true, std::memory_order_release);
 }
@@ -451,10 +459,11 @@ bool ArchiveStorageReader::ReadBlock(uint32_t blockIndex, uint32_t offsetInBlock
         return ok;
     }
 
-    CachedBlock* block = AcquireCachedBlock(blockIndex, offsetInBlock);
+    const uint32_t end = (uint32_t)std::min<uint64_t>((uint64_t)offsetInBlock + size, storageBlock.uncompressedSize);
+    CachedBlock* block = AcquireCachedBlock(blockIndex, offsetInBlock, end);
     CacheResult result = kCacheFilled;
     if (block == nullptr)
-        block = AcquireAndPrefillUnusedBlock(blockIndex, &result);
+        block = AcquireAndPrefillUnusedBlock(blockIndex, &result, end);
     if (block == nullptr)
         return result >= 0;
 
@@ -500,7 +509,7 @@ bool ArchiveStorageReader::IsStreamedCompressed(uint32_t blockIndex) const
 }
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t blockIndex,
-                                                                            uint32_t offsetInBlock)
+                                                                            uint32_t offsetInBlock, uint32_t end)
 {
     const bool streamed = IsStreamedCompressed(blockIndex);
     Mutex::AutoLock lock(cacheMutex);
@@ -510,6 +519,9 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint
             continue;
         if (!streamed)
         {
+            // A prefix of the chunk that stops short of the read is left to others.
+            if (block->prefixSize < end)
+                continue;
             // Counted before the mutex is left, so that no scan can take the
             // block for another index while this thread waits for its fill.
             block->refCount.fetch_add(1, std::memory_order_seq_cst);
@@ -539,11 +551,28 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint
 }
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnusedBlock(uint32_t blockIndex,
-                                                                                     CacheResult* result)
+                                                                                     CacheResult* result, uint32_t end)
 {
     CachedBlock* block = nullptr;
+    const bool streamed = IsStreamedCompressed(blockIndex);
     {
         Mutex::AutoLock lock(cacheMutex);
+        // How far a chunk block is inflated: small ones whole, larger ones as
+        // far as the read ends, at least their first piece and twice the
+        // longest prefix already made, so that reading on inflates each byte a
+        // few times at most.
+        uint32_t prefix = 0;
+        if (!streamed)
+        {
+            const uint32_t size = blocksInfo.blocks[blockIndex].uncompressedSize;
+            uint64_t wanted = std::max<uint64_t>(end, kStreamBufferSize);
+            for (const CachedBlock* other : cachedBlocks)
+            {
+                if (other->blockIndex == blockIndex)
+                    wanted = std::max<uint64_t>(wanted, (uint64_t)other->prefixSize * 2);
+            }
+            prefix = (uint32_t)std::min<uint64_t>(wanted, size);
+        }
         for (CachedBlock* candidate : cachedBlocks)
         {
             if (!TryTakeLock(candidate->lock))
@@ -572,10 +601,10 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnused
             }
         }
         ReinitCachedBlock(*block, blockIndex);
+        block->prefixSize = prefix;
         block->refCount.fetch_add(1, std::memory_order_seq_cst);
     }
 
-    const bool streamed = IsStreamedCompressed(blockIndex);
     *result = streamed ? FillStreamCachedBlock(*block) : FillChunkCachedBlock(*block);
     if (*result < 0 || (*result == kCacheIncomplete && !streamed))
     {
@@ -605,6 +634,7 @@ void ArchiveStorageReader::ReinitCachedBlock(CachedBlock& block, uint32_t blockI
     }
     block.blockIndex = blockIndex;
     block.dataOffset = 0;
+    block.prefixSize = 0;
     block.data.clear();
     if (streamed)
     {
@@ -626,16 +656,19 @@ ArchiveStorageReader::CacheResult ArchiveStorageReader::FillChunkCachedBlock(Cac
     if (storageBlock.uncompressedSize > kMaxInMemorySize || storageBlock.compressedSize > kMaxInMemorySize)
         return kCacheBadData;
 
-    block.data.resize_uninitialized(storageBlock.uncompressedSize);
-    if (block.data.size() != storageBlock.uncompressedSize)
+    // The block's first prefixSize bytes (all of it when none was set).
+    const uint32_t wanted = block.prefixSize != 0 ? std::min(block.prefixSize, storageBlock.uncompressedSize)
+                                                  : storageBlock.uncompressedSize;
+    block.data.resize_uninitialized(wanted);
+    if (block.data.size() != wanted)
         return kCacheBadData;
     uint64_t read = 0;
     if (storageBlock.compressedSize == storageBlock.uncompressedSize)
     {
         // Stored raw, whatever its type says.
-        if (!ReadFromStorage(storedAt, storageBlock.uncompressedSize, block.data.data(), &read))
+        if (!ReadFromStorage(storedAt, wanted, block.data.data(), &read))
             return kCacheStorageFailed;
-        if (read != storageBlock.uncompressedSize)
+        if (read != wanted)
             return kCacheIncomplete;
         block.dataOffset = 0;
         return kCacheFilled;
@@ -651,6 +684,14 @@ ArchiveStorageReader::CacheResult ArchiveStorageReader::FillChunkCachedBlock(Cac
         return kCacheStorageFailed;
     if (read != storageBlock.compressedSize)
         return kCacheIncomplete;
+    if (wanted < storageBlock.uncompressedSize)
+    {
+        if (!DecompressMemoryPrefix(*decompressor, block.input.data(), storageBlock.compressedSize, block.data.data(),
+                                    wanted))
+            return kCacheBadData;
+        block.dataOffset = 0;
+        return kCacheFilled;
+    }
     size_t sourceSize = storageBlock.compressedSize;
     size_t producedSize = storageBlock.uncompressedSize;
     if (!decompressor->DecompressMemory(block.input.data(), &sourceSize, block.data.data(), &producedSize) ||

@@ -70,6 +70,9 @@ public:
         dynamic_array<uint8_t> input;
         uint32_t inputPos;
         uint32_t inputOffset;
+        /// For a chunk block: how many of its first bytes the fill holds (set under the cache's mutex
+        /// before the fill).
+        uint32_t prefixSize;
     };
 
     ArchiveStorageReader();
@@ -109,9 +112,12 @@ public:
     /// The decompressor of a type, made on first use; null for a type without one.
     Decompressor* GetDecompressor(uint32_t type);
 
-    // The block cache.
-    CachedBlock* AcquireCachedBlock(uint32_t blockIndex, uint32_t offsetInBlock);
-    CachedBlock* AcquireAndPrefillUnusedBlock(uint32_t blockIndex, CacheResult* result);
+    // The block cache. A chunk block larger than kStreamBufferSize is inflated only as far as reads need
+    // (its first bytes, then twice as many as before, up to all of it: a stored size states what a block
+    // holds, and a refused file's header and metadata are read before the rest), each such prefix a cached
+    // block of its own; end is where the read that asks ends in the block (0: anywhere).
+    CachedBlock* AcquireCachedBlock(uint32_t blockIndex, uint32_t offsetInBlock, uint32_t end = 0);
+    CachedBlock* AcquireAndPrefillUnusedBlock(uint32_t blockIndex, CacheResult* result, uint32_t end = 0);
     CacheResult FillChunkCachedBlock(CachedBlock& block);
     CacheResult FillStreamCachedBlock(CachedBlock& block);
     /// Moves a stream block's unread input to its front and appends stored bytes; false when none came.

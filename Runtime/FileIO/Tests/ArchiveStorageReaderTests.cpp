@@ -7,6 +7,8 @@
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 
 #include <atomic>
 #include <cstring>
@@ -320,7 +322,9 @@ TEST(ArchiveStorageReader, DamagedBlocksFailEveryRead)
         bytes[blocksInfoAt + 16 + 4 + 9] = (char)c.blockFlags;
         if (c.damage)
         {
-            const uint64_t dataAt = blocksInfoAt + 16 + 4 + 10 + GetDirectoryInfoSize(DirectoryInfo{ writer.Nodes() });
+            DirectoryInfo directory;
+            directory.nodes = writer.Nodes();
+            const uint64_t dataAt = blocksInfoAt + 16 + 4 + 10 + GetDirectoryInfoSize(directory);
             for (uint64_t i = dataAt + 8; i < bytes.size(); i += 13)
                 bytes[i] = (char)~bytes[i];
         }
@@ -400,11 +404,13 @@ TEST(ArchiveStorageReader, TablesTheArchiveCannotHoldAreRefusedBeforeTheyAreMade
     for (int i = 0; i < 20000; ++i)
         folders.AddFolder("folder/" + std::to_string(i));
     folders.SetBlocksInfoCompression(kCompressionLzma);
+    ArchiveTestWriter lz4Folders = folders;
+    lz4Folders.SetBlocksInfoCompression(kCompressionLz4);
     ArchiveTestWriter blocks;
     blocks.AddFile("file", CompressibleBytes(400000));
     blocks.SetUniformBlocks(kCompressionLz4, 100);
     blocks.SetBlocksInfoCompression(kCompressionLzma);
-    const std::string fine[] = { folders.WriteOrvelFS(), blocks.WriteOrvelFS() };
+    const std::string fine[] = { folders.WriteOrvelFS(), lz4Folders.WriteOrvelFS(), blocks.WriteOrvelFS() };
     filestest::TempFolder folder;
     const std::string path = folder / "data.orvel3d";
 
@@ -433,9 +439,10 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
     // empty block, or an empty node with the empty path), which 1 MB of LZ4
     // inflates to 256 MB. Before a count sizes a table or the section is
     // inflated whole it is checked against the section and the archive, and
-    // a directory of one path repeated is refused, so each of these costs a
-    // few kilobytes of inflated section; a valid section that states far more
-    // than its tables take opens without the rest being inflated.
+    // a directory of more nodes than its LZ4 section stores bytes is refused,
+    // so each of these costs a few kilobytes of inflated section; a valid
+    // section that states far more than its tables take opens without the
+    // rest being inflated.
     struct Case
     {
         const char* name;
@@ -504,14 +511,116 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
     });
 }
 
+TEST(ArchiveStorageReader, AChunkBlockIsInflatedNoFurtherThanItsReadsNeed)
+{
+    // One LZ4 chunk block of 256 MiB, 1 MB stored: a few bytes, then zeros.
+    // Reading its first bytes (a serialized file's header and metadata)
+    // inflates a little of it; a read near its end inflates the rest.
+    const uint32_t blockSize = ArchiveStorageReader::kMaxInMemorySize;
+    const std::string head = "a header, then its metadata";
+    const std::string stored = Lz4OfZeroRuns({ { head, blockSize - head.size() } });
+    const std::string section = SectionHead(1) + BigEndian(blockSize, 4) + BigEndian(stored.size(), 4) +
+                                BigEndian(kCompressionLz4, 2) + BigEndian(1, 4) + BigEndian(0, 8) +
+                                BigEndian(blockSize, 8) + BigEndian(kSerializedFileNode, 4) + "big" + std::string(1, '\0');
+    const std::string archive = OrvelFSWithStoredSection(section, (uint32_t)section.size(), kCompressionNone, stored);
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        ReaderOver reader(archive);
+        checks.Expect(reader.status == kArchiveReadOk, "opened");
+        const size_t base = filestest::ResetPeakResident();
+        checks.Expect(reader.Read(0, 20) == head.substr(0, 20), "the first bytes read");
+        checks.Expect(reader.Read(7, 2000) == head.substr(7) + std::string(2000 - (head.size() - 7), '\0'),
+                      "the bytes after them read");
+        const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
+        checks.Expect(growth < (16u << 20), "little inflated (" + std::to_string(growth >> 20) + " MB)");
+        checks.Expect(reader.Read(blockSize - 10, 10) == std::string(10, '\0'), "the last bytes read");
+        checks.Expect(reader.Read(3, 4) == head.substr(3, 4), "the first bytes read again");
+        checks.Exit();
+    });
+}
+
+TEST(ArchiveStorageReader, ReadsAnywhereInLargeChunkBlocksGiveTheirBytes)
+{
+    // Blocks larger than the reader's first piece of a chunk, read out of
+    // order by reads of every size, in each compression and stored raw.
+    const struct
+    {
+        const char* name;
+        CompressionType type;
+        bool compressible;
+    } cases[] = { { "LZ4", kCompressionLz4, true }, { "LZMA", kCompressionLzma, true },
+                  { "stored raw", kCompressionLz4, false } };
+    const uint32_t blockSize = 1u << 20;
+    for (const auto& c : cases)
+    {
+        ArchiveTestWriter writer;
+        writer.AddFile("CAB-2/CAB-2", c.compressible ? CompressibleBytes(2 * blockSize + 5000, 7)
+                                                     : IncompressibleBytes(2 * blockSize + 5000, 7));
+        writer.SetUniformBlocks(c.type, blockSize);
+        ReaderOver reader(writer.WriteOrvelFS());
+        ASSERT_EQ(kArchiveReadOk, reader.status) << c.name;
+        const std::string stream = writer.Stream();
+        const std::pair<uint64_t, uint64_t> reads[] = {
+            { 5, 10 },       { 700000, 1000 }, { 200000, 100 },     { blockSize - 3, 6 }, { 1048000, 5000 },
+            { 300000, 1 },   { 0, blockSize }, { 2 * blockSize, 5000 }, { 131000, 2000 }, { 0, stream.size() },
+        };
+        for (const auto& read : reads)
+            EXPECT_EQ(stream.substr(read.first, read.second), reader.Read(read.first, read.second))
+                << c.name << " at " << read.first << ", " << read.second;
+    }
+}
+
+TEST(ArchiveStorageReader, ARepeatedPathIsServedByItsFirstNodeAndSaidOnce)
+{
+    // Three later nodes of two paths already listed: the first node of each
+    // path is the one found, read and mounted, the others are not kept, and
+    // the archive says so in one warning, in every form that has a directory.
+    ArchiveTestWriter writer = SampleWriter();
+    writer.AddNode(Node{ 0, 4, 0, "CAB-1/notes.txt" });
+    writer.AddNode(Node{ 0, 6, 0, "last" });
+    writer.AddNode(Node{ 4, 2, 0, "CAB-1/notes.txt" });
+    const std::string last = writer.Stream().substr(writer.Nodes()[3].offset, writer.Nodes()[3].size);
+    filestest::TempFolder folder;
+    const std::pair<const char*, std::string> forms[] = { { "current", writer.WriteOrvelFS() },
+                                                          { "raw", writer.WriteOrvelRaw() } };
+    for (const auto& form : forms)
+    {
+        const std::string path = folder / (std::string("repeated-") + form.first);
+        ASSERT_TRUE(WriteArchiveFile(path, form.second));
+        const std::string said = "Archive file lists a path more than once (3 nodes too many, \"CAB-1/notes.txt\" first): "
+                                 "the first node of each path is used: " + path;
+        filestest::LogCapture log;
+        ArchiveFileSystem archives("archive:/");
+        ASSERT_TRUE(archives.MountArchive(path.c_str(), nullptr)) << form.first;
+        EXPECT_EQ((std::vector<std::pair<std::string, int> >{ { said, kLogModeWarning } }), log.messages) << form.first;
+        for (const auto& file : { std::make_pair("archive:/CAB-1/notes.txt", std::string("short text")),
+                                  std::make_pair("archive:/last", last) })
+        {
+            FileSystemEntry entry(file.first, archives);
+            FileAccessor accessor;
+            ASSERT_TRUE(accessor.Open(entry, kReadPermission, 0)) << form.first << " " << file.first;
+            std::string bytes(accessor.Size(), '\0');
+            uint64_t read = 0;
+            EXPECT_TRUE(accessor.Read(bytes.size(), &bytes[0], &read)) << form.first << " " << file.first;
+            EXPECT_EQ(file.second, bytes) << form.first << " " << file.first;
+        }
+        ReaderOver reader(form.second);
+        EXPECT_EQ(4u, reader->directoryInfo.nodes.size()) << form.first;
+    }
+}
+
 TEST(ArchiveStorageReader, InitializeReportsItsFailures)
 {
     filestest::TempFolder folder;
     const ArchiveTestWriter writer = SampleWriter();
     const std::string archive = writer.WriteOrvelFS();
-    // Only the first node of a path could be found: no writer stores another.
+    // Only the first node of a path can be found: no writer stores another,
+    // and a reader keeps the first and says so.
     ArchiveTestWriter twice = SampleWriter();
     twice.AddNode(Node{ 0, 4, 0, "CAB-1/notes.txt" });
+    const char* const kTwice =
+        "Archive file lists a path more than once (1 nodes too many, \"CAB-1/notes.txt\" first): the first node of each "
+        "path is used: ";
     struct Case
     {
         const char* name;
@@ -532,10 +641,8 @@ TEST(ArchiveStorageReader, InitializeReportsItsFailures)
           "Archive file size does not match the size its header states: " },
         { "stated size short of its blocks", WithStatedSize(archive, archive.size() - 1), kArchiveReadInvalid,
           "Archive file size does not match the size its header states: " },
-        { "a second node of a path", twice.WriteOrvelFS(), kArchiveReadInvalid,
-          "Unable to read header from archive file: " },
-        { "older form, a second node of a path", twice.WriteOrvelRaw(), kArchiveReadInvalid,
-          "Unable to read header from archive file: " },
+        { "a second node of a path", twice.WriteOrvelFS(), kArchiveReadOk, kTwice },
+        { "older form, a second node of a path", twice.WriteOrvelRaw(), kArchiveReadOk, kTwice },
         { "complete", archive, kArchiveReadOk, nullptr },
         { "bytes after its end", archive + "appended", kArchiveReadOk, nullptr },
     };
@@ -551,7 +658,8 @@ TEST(ArchiveStorageReader, InitializeReportsItsFailures)
         EXPECT_EQ(c.expected, reader->Initialize(path.c_str())) << c.name;
         if (c.message != nullptr)
         {
-            EXPECT_TRUE(log.HasMessage(c.message + path, 1)) << c.name;
+            // Refusals are errors; what an archive that opens has to say is a warning.
+            EXPECT_TRUE(log.HasMessage(c.message + path, c.expected == kArchiveReadOk ? kLogModeWarning : 1)) << c.name;
         }
         else
         {

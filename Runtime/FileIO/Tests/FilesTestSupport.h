@@ -21,36 +21,15 @@
 #include <utility>
 #include <vector>
 #include "Tests/Support/ScopedEnv.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace filestest
 {
-/// A fresh folder under /tmp, removed with its contents.
-class TempFolder
+/// A fresh folder under the temporary folder, removed with its contents (read-only ones included).
+class TempFolder : public testsupport::TemporaryFolder
 {
 public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/orvel-files-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Path = made != nullptr ? made : "";
-    }
-    ~TempFolder()
-    {
-        if (!m_Path.empty())
-        {
-            const std::string command = "chmod -R u+rwx '" + m_Path + "' 2>/dev/null; rm -rf '" + m_Path + "'";
-            int status = std::system(command.c_str());
-            (void)status;
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
+    TempFolder() : testsupport::TemporaryFolder("orvel-files") {}
 };
 
 inline void WriteFile(const std::string& path, const std::string& contents)

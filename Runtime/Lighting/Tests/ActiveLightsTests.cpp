@@ -1,17 +1,50 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/RenderRecords/ShadowCullData.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 using namespace lightingtests;
 
 namespace
 {
+/// An occlusion module whose local-light cull keeps the even lights of each
+/// block (or none), recording the blocks it was given.
+class BlockRecordingUmbra : public IUmbra
+{
+public:
+    explicit BlockRecordingUmbra(bool keepNone) : m_KeepNone(keepNone) {}
+    void OcclusionCullLocalLights(const LocalLightCullJobData& jobData, BlockRange& block) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            blocks.emplace_back(block.startIndex, block.rangeSize);
+            sawSpheres = sawSpheres && jobData.spheres == expectedSpheres;
+        }
+        int* lights = jobData.visible->indices + block.startIndex;
+        size_t kept = 0;
+        for (size_t i = 0; i < block.rangeSize && !m_KeepNone; ++i)
+            if (lights[i] % 2 == 0)
+                lights[kept++] = lights[i];
+        block.rangeSize = kept;
+    }
+    std::vector<std::pair<size_t, size_t> > blocks;
+    const Vector4f* expectedSpheres = nullptr;
+    bool sawSpheres = true;
+
+private:
+    bool m_KeepNone;
+    std::mutex m_Mutex;
+};
+
 class ActiveLightsTest : public LightingTest
 {
 protected:
@@ -325,4 +358,55 @@ TEST_F(ActiveLightsTest, ScreenBoundsOfAPointLightInFront)
     Light& behind = MakeLight(kLightPoint, Vector3f(0.0f, 0.0f, 10.0f), [](SharedLightData& d) { d.m_Range = 1.0f; });
     EXPECT_FALSE(CalculateLightScreenBounds(m_CullData, behind, behind.GetLightData().m_WorldMatrix, rect));
 }
+}
+
+// The occlusion module, when registered, shortens each block's visible lights
+// after the frustum test; the combine job gathers what it kept, and a module
+// that keeps nothing leaves every block and the visible list empty.
+TEST_F(ActiveLightsTest, TheOcclusionModuleCullsEachBlockOfVisibleLights)
+{
+    for (int i = 0; i < 40; ++i)
+        MakeLight(kLightPoint, Vector3f((float)(i % 8) * 3.0f - 12.0f, 0.0f, 5.0f),
+                  [](SharedLightData& d) { d.m_Range = 2.0f; });
+    SceneCullingParameters planes;
+    planes.cullingPlanes[0] = Plane(Vector3f(1.0f, 0.0f, 0.0f), 0.0f);
+    planes.cullingPlaneCount = 1;
+    Found found = Find();
+    const Culled plain = Cull(found, planes, 3);
+    ASSERT_FALSE(plain.visible.empty());
+    ASSERT_FALSE(plain.offscreen.empty());
+
+    for (bool keepNone : { false, true })
+    {
+        SCOPED_TRACE(keepNone ? "keeps none" : "keeps the even lights");
+        BlockRecordingUmbra umbra(keepNone);
+        umbra.expectedSpheres = found.spheres.data();
+        SetIUmbra(&umbra);
+        const Culled culled = Cull(found, planes, 3);
+        SetIUmbra(nullptr);
+
+        BlockRange blocks[LocalLightCullJobData::kMaxBlocks];
+        const int blockCount = GetLastLocalLightCullBlocksForTests(blocks);
+        ASSERT_EQ(3, blockCount);
+        std::sort(umbra.blocks.begin(), umbra.blocks.end());
+        ASSERT_EQ(3u, umbra.blocks.size()) << "one call per block";
+        for (int b = 0; b < blockCount; ++b)
+        {
+            EXPECT_EQ(blocks[b].startIndex, umbra.blocks[(size_t)b].first);
+            // The block's visible lights as the frustum test left them.
+            const size_t frustumVisible = (size_t)std::count_if(plain.visible.begin(), plain.visible.end(), [&](int i) {
+                return (size_t)i >= blocks[b].startIndex && (size_t)i < blocks[b].startIndex + blocks[b].rangeSize;
+            });
+            EXPECT_EQ(frustumVisible, umbra.blocks[(size_t)b].second) << b;
+        }
+        EXPECT_TRUE(umbra.sawSpheres) << "the job data carries the lights' spheres";
+
+        std::vector<int> expected;
+        for (int i : plain.visible)
+            if (!keepNone && i % 2 == 0)
+                expected.push_back(i);
+        EXPECT_EQ(expected, culled.visible);
+        EXPECT_EQ(plain.offscreen, culled.offscreen) << "off-screen lights are not the module's";
+        EXPECT_EQ(plain.fades, culled.fades);
+    }
 }

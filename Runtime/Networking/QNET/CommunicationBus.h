@@ -31,11 +31,23 @@ struct MemoryBufferAllocatingBehaviour
         }
         buffer->m_Capacity = dataCapacity;
         buffer->m_Length = 0;
-        buffer->m_RefCount.fetch_add(1, std::memory_order_seq_cst);
+        // A buffer is taken only when no reference is left (a fresh one, or one
+        // given back at its last release): nobody else can count it meanwhile,
+        // and handing it over publishes the store.
+        buffer->m_RefCount.store(1, std::memory_order_relaxed);
     }
     /// True when the last reference went.
     static bool Unreference(QnetMemoryBuffer* buffer)
     {
+        // The only reference left is the caller's, and only a holder adds one:
+        // nobody can count it meanwhile, so it needs no locked instruction. The
+        // acquire load sees every other holder's release before the buffer is
+        // given back.
+        if (buffer->m_RefCount.load(std::memory_order_acquire) == 1)
+        {
+            buffer->m_RefCount.store(0, std::memory_order_relaxed);
+            return true;
+        }
         return buffer->m_RefCount.fetch_sub(1, std::memory_order_seq_cst) == 1;
     }
     static void AddReference(QnetMemoryBuffer* buffer) { buffer->m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
@@ -71,7 +83,7 @@ public:
     /// Owning thread: a fresh element, or null when more than the capacity are in use.
     T* Allocate()
     {
-        if (m_InUse.load(std::memory_order_seq_cst) > m_Capacity)
+        if (InUse() > m_Capacity)
             return nullptr;
         bool fresh = false;
         T* element = m_Returned.Pop();
@@ -82,7 +94,7 @@ public:
                 return nullptr;
             fresh = true;
         }
-        m_InUse.fetch_add(1, std::memory_order_seq_cst);
+        m_OwnerInUse.store(m_OwnerInUse.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         Behaviour::Prepare(element, m_DataCapacity, fresh);
         return element;
     }
@@ -91,7 +103,7 @@ public:
     {
         if (element != nullptr && Behaviour::Unreference(element))
         {
-            m_InUse.fetch_sub(1, std::memory_order_seq_cst);
+            m_OwnerInUse.store(m_OwnerInUse.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             m_Pool.Deallocate(element);
         }
     }
@@ -100,7 +112,8 @@ public:
     {
         if (element != nullptr && Behaviour::Unreference(element))
         {
-            m_InUse.fetch_sub(1, std::memory_order_seq_cst);
+            m_ConsumerReleased.store(m_ConsumerReleased.load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_release);
             m_Returned.Push(element);
         }
     }
@@ -112,7 +125,16 @@ public:
     uint32_t Capacity() const { return m_Capacity; }
     /// The data bytes every element holds (a buffer's physical room, whatever capacity a take gave it).
     uint32_t DataCapacity() const { return m_DataCapacity; }
-    uint32_t InUse() const { return m_InUse.load(std::memory_order_acquire); }
+    /// The elements taken and not given back. The other thread's releases are
+    /// read first: each element it gave back was counted by the owner when it
+    /// was taken, before it was handed over, so the owner's count read after
+    /// them always holds it and the difference never goes below zero (from the
+    /// owning thread it is at most the true figure's releases behind).
+    uint32_t InUse() const
+    {
+        const uint32_t released = m_ConsumerReleased.load(std::memory_order_acquire);
+        return m_OwnerInUse.load(std::memory_order_acquire) - released;
+    }
     bool IsFull() const { return InUse() >= m_Capacity; }
     int Queued() const { return m_Data.Count(); }
 
@@ -128,7 +150,11 @@ private:
     MessageQueue<T> m_Returned;
     uint32_t m_Capacity;
     uint32_t m_DataCapacity;
-    std::atomic<uint32_t> m_InUse{0};
+    // In use: the owner's takes less its own releases, and the other thread's
+    // releases, each a word only one thread writes (plain stores, where one
+    // shared counter took a locked instruction for every take and release).
+    std::atomic<uint32_t> m_OwnerInUse{0};
+    alignas(64) std::atomic<uint32_t> m_ConsumerReleased{0};
 };
 
 typedef InterThreadCommunicationBus<QnetMemoryBuffer, MemoryBufferAllocatingBehaviour> MemoryBufferBus;

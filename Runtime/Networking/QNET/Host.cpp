@@ -119,8 +119,12 @@ void Host::ReceiveMessage(NetConnection& connection, NetChannel& channel, UserMe
     const uint64_t flags = channel.Flags();
     if (flags & kQosReliable)
     {
-        const ReliableReceiveResult result =
-            connection.m_Receive.Receive(header.reliableId, connection.m_Config != nullptr ? connection.m_Config->AckWindowType : 1);
+        // Counted as coming from where the packet came from (the connection's peer without one).
+        const QnetMemoryBuffer* packet = event->m_Buffer;
+        PacketWarnings warnings(*this, packet != nullptr ? packet->m_PeerAddress : connection.m_PeerAddress,
+                                packet != nullptr ? packet->m_PeerAddressLength : connection.m_PeerAddressLength);
+        const ReliableReceiveResult result = connection.m_Receive.Receive(
+            header.reliableId, connection.m_Config != nullptr ? connection.m_Config->AckWindowType : 1, &warnings);
         if (result != kReliableDeliver)
         {
             ReleaseReceivedEvent(event);
@@ -186,7 +190,7 @@ void Host::ReceiveMessage(NetConnection& connection, NetChannel& channel, UserMe
     Deliver(connection, event);
 }
 
-void Host::UpdateAcknowledgements(NetConnection& connection, uint16_t ackId, uint64_t mask)
+void Host::UpdateAcknowledgements(NetConnection& connection, uint16_t ackId, uint64_t mask, WarningLog* warnings)
 {
     ApplyAcknowledgement(
         connection.m_SendWindow, connection.m_LastReliableSent, ackId, mask, connection.m_ConnectionId,
@@ -196,7 +200,7 @@ void Host::UpdateAcknowledgements(NetConnection& connection, uint16_t ackId, uin
                 m_Manager->GetCommunicationBuses().m_SentMessagesBus.ConsumerRelease(event->m_Buffer);
             event->m_Buffer = nullptr;
         },
-        [&](UserMessageEvent* event) { ReturnSentEvent(event); });
+        [&](UserMessageEvent* event) { ReturnSentEvent(event); }, warnings);
 }
 
 uint32_t Host::GetRTO(const NetConnection& connection, const NetChannel& channel) const

@@ -138,8 +138,9 @@ public:
     void ReleaseReceivedEvent(UserMessageEvent* event);
     /// Gives a sent event and its buffer reference back to the main thread.
     void ReturnSentEvent(UserMessageEvent* event);
-    /// Applies a received acknowledgement to the connection's send window.
-    void UpdateAcknowledgements(NetConnection& connection, uint16_t ackId, uint64_t mask);
+    /// Applies a received acknowledgement to the connection's send window (its warning to warnings).
+    void UpdateAcknowledgements(NetConnection& connection, uint16_t ackId, uint64_t mask,
+                                WarningLog* warnings = nullptr);
 
     /// Puts one event into the connection's packet under construction; false
     /// when the packet is full or the budget spent (the event is kept).
@@ -209,6 +210,26 @@ protected:
         __attribute__((format(printf, 4, 5)));
     static uint64_t ReceiveLogClock();
     static void ConsoleLine(const char* line);
+    /// The delivery machinery's warnings about a packet, into the same log by kind: a flood of packets
+    /// outside a connection's windows gives one line of each kind a second from the host it came from.
+    class PacketWarnings : public WarningLog
+    {
+    public:
+        PacketWarnings(Host& host, const uint8_t* address, uint32_t addressLength)
+            : m_Host(host), m_Address(address), m_AddressLength(addressLength)
+        {
+        }
+        void Line(const char* format, const char* line) override
+        {
+            m_Host.m_ReceiveLog.ReportOfKind(format, line, reinterpret_cast<const sockaddr*>(m_Address),
+                                             (socklen_t)m_AddressLength);
+        }
+
+    private:
+        Host& m_Host;
+        const uint8_t* m_Address;
+        uint32_t m_AddressLength;
+    };
 
     void InitLists();
     /// The stamp every delivered event carries: its main-thread host's.

@@ -486,7 +486,10 @@ void Host::DeliverUserPacket(NetConnection& connection, QnetMemoryBuffer* buffer
         return;
     }
     if (ackWindowType == 1 || ackWindowType == 2)
-        UpdateAcknowledgements(connection, header.newestReliableId, header.ackMask);
+    {
+        PacketWarnings warnings(*this, buffer->m_PeerAddress, buffer->m_PeerAddressLength);
+        UpdateAcknowledgements(connection, header.newestReliableId, header.ackMask, &warnings);
+    }
 
     const ConnectionConfig* config = connection.m_Config;
     if (config == nullptr)

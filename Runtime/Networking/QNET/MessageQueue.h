@@ -64,9 +64,12 @@ public:
             return false;
         node->next.store(nullptr, std::memory_order_relaxed);
         node->payload = payload;
-        // Counted before the link is published, so that the consumer's decrement
-        // (after it has seen the link) never takes the count below zero.
-        m_Count.fetch_add(1, std::memory_order_seq_cst);
+        // Counted before the link is published, so that whoever sees the
+        // consumer's count of a node (which it stores after it has seen the link)
+        // sees this one too, and the difference never goes below zero. Each side
+        // counts in a word only it writes: a plain store, where a shared counter
+        // took a locked instruction on both sides for every node.
+        m_Pushed.store(m_Pushed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         m_Tail->next.store(node, std::memory_order_release);
         m_Tail = node;
         return true;
@@ -83,11 +86,18 @@ public:
         // reuses the old head only once it has seen the new one.
         m_Head = next;
         m_PublishedHead.store(next, std::memory_order_release);
-        m_Count.fetch_sub(1, std::memory_order_seq_cst);
+        m_Popped.store(m_Popped.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         return payload;
     }
 
-    int Count() const { return m_Count.load(std::memory_order_acquire); }
+    /// The items pushed and not yet popped. The consumer's count is read first:
+    /// every node it counted was counted by the producer before its link was
+    /// published, so the producer's count read after it is never smaller.
+    int Count() const
+    {
+        const uint32_t popped = m_Popped.load(std::memory_order_acquire);
+        return (int)(m_Pushed.load(std::memory_order_acquire) - popped);
+    }
     /// Nodes made so far (producer side), the dummy included.
     uint32_t NodesMade() const { return m_NodesMade; }
 
@@ -169,6 +179,7 @@ private:
     // Consumer side.
     alignas(64) Node* m_Head;
     std::atomic<Node*> m_PublishedHead;
+    std::atomic<uint32_t> m_Popped{0};
     // Producer side.
     alignas(64) Node* m_Tail;
     Node* m_First;
@@ -176,6 +187,6 @@ private:
     uint32_t m_NodesMade = 0;
     Node* m_Block = nullptr;
     uint32_t m_BlockNodes = 0;
-    alignas(64) std::atomic<int> m_Count{0};
+    std::atomic<uint32_t> m_Pushed{0};
 };
 }

@@ -4,9 +4,24 @@
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 namespace QNET
 {
+void Warn(WarningLog* log, const char* format, ...)
+{
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    if (log != nullptr)
+        log->Line(format, line);
+    else
+        printf_console("%s", line);
+}
+
 bool ReplayProtector::IsPacketReplayed(uint16_t id, uint32_t& lost)
 {
     lost = 0;
@@ -27,7 +42,7 @@ bool ReplayProtector::IsPacketReplayed(uint16_t id, uint32_t& lost)
     return false;
 }
 
-ReliableReceiveResult ReliableReceiveState::Receive(uint16_t m, uint32_t ackWindowType)
+ReliableReceiveResult ReliableReceiveState::Receive(uint16_t m, uint32_t ackWindowType, WarningLog* warnings)
 {
     const uint32_t W = ackWindowType == 2 ? 64 : 32;
     uint64_t mask = W == 64 ? m_ReceivedMask64 : (uint64_t)m_ReceivedMask32;
@@ -44,7 +59,7 @@ ReliableReceiveResult ReliableReceiveState::Receive(uint16_t m, uint32_t ackWind
         }
         else if (d > W)
         {
-            printf_console("Warning: receive reliable message older then window size\n");
+            Warn(warnings, "Warning: receive reliable message older then window size\n");
             return kReliableDropOlderThanWindow;
         }
         else
@@ -55,8 +70,8 @@ ReliableReceiveResult ReliableReceiveState::Receive(uint16_t m, uint32_t ackWind
         const uint32_t n = (uint16_t)(m - m_NewestReliableId);
         if (n > W)
         {
-            printf_console("Warning: receive reliable message younger than window size last was {%d} incoming is {%d}\n",
-                           (int)m_NewestReliableId, (int)m);
+            Warn(warnings, "Warning: receive reliable message younger than window size last was {%d} incoming is {%d}\n",
+                 (int)m_NewestReliableId, (int)m);
             return kReliableDropYoungerThanWindow;
         }
         ResetSendAckCounter();
@@ -64,7 +79,7 @@ ReliableReceiveResult ReliableReceiveState::Receive(uint16_t m, uint32_t ackWind
         const uint64_t shiftedOut = n == W ? widthMask : (widthMask & ~(widthMask >> n));
         if ((mask & shiftedOut) != shiftedOut)
         {
-            printf_console("Warning: not all old messages was acknowledged\n");
+            Warn(warnings, "Warning: not all old messages was acknowledged\n");
             return kReliableDropNotAllAcknowledged;
         }
         mask = n == W ? 1u : (((mask << n) | 1u) & widthMask);
@@ -78,10 +93,10 @@ ReliableReceiveResult ReliableReceiveState::Receive(uint16_t m, uint32_t ackWind
     return result;
 }
 
-void LogOutOfWindowAck(uint16_t connectionId, uint16_t a, uint16_t lastReliableSent)
+void LogOutOfWindowAck(uint16_t connectionId, uint16_t a, uint16_t lastReliableSent, WarningLog* warnings)
 {
-    printf_console("Warning: Incoming message has out of window acknowledged id; connection {%d} ack Id {%d} out Id {%d}\n",
-                   (int)connectionId, (int)a, (int)lastReliableSent);
+    Warn(warnings, "Warning: Incoming message has out of window acknowledged id; connection {%d} ack Id {%d} out Id {%d}\n",
+         (int)connectionId, (int)a, (int)lastReliableSent);
 }
 
 void ConnectionStats::Reset(uint32_t minUpdateTimeout)

@@ -11,6 +11,20 @@
 
 namespace QNET
 {
+/// Where the delivery machinery's warnings go: the host's log of repeated errors, which counts them by kind
+/// (the format each line is made from: their numbers differ from one message to the next) for each peer.
+/// Without one they go to the console as they come.
+class WarningLog
+{
+public:
+    virtual ~WarningLog() {}
+    /// One warning: the line, made from format.
+    virtual void Line(const char* format, const char* line) = 0;
+};
+
+/// Writes the line made from the printf format to log, or to the console when log is null.
+void Warn(WarningLog* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 class ReplayProtector
 {
 public:
@@ -64,8 +78,8 @@ struct ReliableReceiveState
         m_AckCounter = 0;
         m_LastAckTime = 0;
     }
-    /// Runs the window for reliable id m (ack window type 1: 32, type 2: 64), logging the warnings.
-    ReliableReceiveResult Receive(uint16_t m, uint32_t ackWindowType);
+    /// Runs the window for reliable id m (ack window type 1: 32, type 2: 64), logging the warnings to warnings.
+    ReliableReceiveResult Receive(uint16_t m, uint32_t ackWindowType, WarningLog* warnings = nullptr);
     /// The mask as the packet header carries it.
     uint64_t Mask(uint32_t ackWindowType) const
     {
@@ -160,10 +174,11 @@ private:
 
 /// Applies a received acknowledgement (id a, mask) to the send window: acknowledged
 /// elements go to released, then the acknowledged run at the window's old end to
-/// returned. False (with the warning) when a is out of the window.
+/// returned. False (with the warning, to warnings) when a is out of the window.
 template <typename T, int N, typename Released, typename Returned>
 bool ApplyAcknowledgement(AckWindowArray<T, N>& window, uint16_t lastReliableSent, uint16_t a, uint64_t mask,
-                          uint16_t connectionId, Released&& released, Returned&& returned);
+                          uint16_t connectionId, Released&& released, Returned&& returned,
+                          WarningLog* warnings = nullptr);
 
 /// A statistic the transport's thread keeps and the main thread reads (a
 /// script's questions for the round trip, the losses, the rates, the clock
@@ -267,16 +282,16 @@ uint32_t CalculateRTO(uint8_t qos, uint32_t sendInterval, uint32_t ackDelay, uin
 
 // ---- template bodies ----
 
-void LogOutOfWindowAck(uint16_t connectionId, uint16_t a, uint16_t lastReliableSent);
+void LogOutOfWindowAck(uint16_t connectionId, uint16_t a, uint16_t lastReliableSent, WarningLog* warnings);
 
 template <typename T, int N, typename Released, typename Returned>
 bool ApplyAcknowledgement(AckWindowArray<T, N>& window, uint16_t lastReliableSent, uint16_t a, uint64_t mask,
-                          uint16_t connectionId, Released&& released, Returned&& returned)
+                          uint16_t connectionId, Released&& released, Returned&& returned, WarningLog* warnings)
 {
     const uint32_t d = (uint16_t)(lastReliableSent - a);
     if (d >= 513)
     {
-        LogOutOfWindowAck(connectionId, a, lastReliableSent);
+        LogOutOfWindowAck(connectionId, a, lastReliableSent, warnings);
         return false;
     }
     if (mask != 0 && d < window.Count())

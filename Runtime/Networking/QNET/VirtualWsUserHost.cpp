@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -43,6 +44,44 @@ const WebSocketsLibrary& Lws()
 {
     return *GetWebSocketsLibrary();
 }
+
+// The reads of one connection in one update at most, so that a client that
+// keeps sending does not hold the others up.
+const int kReadsPerUpdate = 4;
+const size_t kReadBufferSize = 65536;
+// The status of the close frame that answers a client's close without one.
+const uint16_t kNormalClosure = 1000;
+
+/// Where a connection's frames go: data to the host's receive step, pings
+/// answered on the next writable turn, pongs to the ping timer, a close to
+/// the close frame that answers it.
+class ConnectionFrames : public WsFrameReader::Sink
+{
+public:
+    ConnectionFrames(VirtualWsUserHost& host, WsConnection& connection) : m_Host(host), m_Connection(connection) {}
+    void Data(const uint8_t* data, size_t length, bool final, uint64_t remaining) override
+    {
+        m_Host.OnReceivePiece(&m_Connection, data, length, final, (size_t)remaining);
+    }
+    void Ping(const uint8_t* payload, size_t length) override
+    {
+        m_Connection.m_PongDue = true;
+        m_Connection.m_PongLength = (uint8_t)std::min(length, sizeof(m_Connection.m_Pong));
+        if (m_Connection.m_PongLength != 0)
+            std::memcpy(m_Connection.m_Pong, payload, m_Connection.m_PongLength);
+    }
+    void Pong() override { m_Host.OnPong(&m_Connection); }
+    void Close(const uint8_t* payload, size_t length) override
+    {
+        // Answered with the client's own status, as the close handshake has it.
+        m_Status = length >= 2 ? (uint16_t)((payload[0] << 8) | payload[1]) : kNormalClosure;
+    }
+    uint16_t m_Status = 0;
+
+private:
+    VirtualWsUserHost& m_Host;
+    WsConnection& m_Connection;
+};
 } // namespace
 
 // ---- free ids ----
@@ -164,7 +203,8 @@ VirtualWsUserHost::VirtualWsUserHost(const HostTopology& topology, Communication
 {
     m_Removed.Create();
     m_SpareIds.reserve(m_ConnectionCount);
-    m_WriteBuffer.resize(LWS_PRE + std::max<size_t>(m_MaxPacketSize, sizeof(kPing)));
+    m_WriteBuffer.resize(LWS_PRE + std::max<size_t>(m_MaxPacketSize, sizeof(WsConnection::m_Pong)));
+    m_ReadBuffer.resize(kReadBufferSize);
 }
 
 VirtualWsUserHost::~VirtualWsUserHost()
@@ -417,6 +457,7 @@ void VirtualWsUserHost::DropOutgoing(WsConnection& connection)
     connection.m_OutFirst = nullptr;
     connection.m_OutLast = nullptr;
     connection.m_PingDue = false;
+    connection.m_PongDue = false;
 }
 
 void VirtualWsUserHost::ReleaseGather(WsConnection& connection)
@@ -468,6 +509,7 @@ void VirtualWsUserHost::Update()
         Lws().cancel_service(m_Context);
         Lws().service(m_Context, 0);
     }
+    ReadConnections();
     const uint32_t limit = m_SentPoolSize > 0 ? m_SentPoolSize - 1u : 0u;
     for (uint32_t taken = 0; taken < limit; ++taken)
     {
@@ -534,6 +576,10 @@ WsConnection* VirtualWsUserHost::OnEstablished(lws* wsi)
         return nullptr;
     WsConnection& connection = *m_Connections[id];
     connection.m_Wsi = wsi;
+    connection.m_Descriptor = -1;
+    connection.m_Reader.Reset();
+    connection.m_PongDue = false;
+    connection.m_CloseStatus = 0;
     connection.m_LastReceived = GetCurrentTimeStamp();
     connection.m_State.exchange(ConnectionState::ConnectPending, std::memory_order_seq_cst);
     if (!PushConnectionEvent(connection))
@@ -558,6 +604,7 @@ int VirtualWsUserHost::OnClosed(WsConnection* connection)
     DropOutgoing(*connection);
     ReleaseGather(*connection);
     connection->m_Wsi = nullptr;
+    connection->m_Descriptor = -1;
     if (!PushConnectionEvent(*connection))
     {
         printf_console("No free events for disconnection events\n");
@@ -646,7 +693,7 @@ void VirtualWsUserHost::OnPong(WsConnection* connection)
     AddPingTimer(connection, m_PingTimeout);
 }
 
-int VirtualWsUserHost::WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, bool ping,
+int VirtualWsUserHost::WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, int protocol,
                                   bool roomBefore)
 {
     if (connection.m_Wsi == nullptr)
@@ -660,7 +707,7 @@ int VirtualWsUserHost::WriteFrame(WsConnection& connection, uint8_t* payload, si
         frame = m_WriteBuffer.data() + LWS_PRE;
         std::memcpy(frame, payload, length);
     }
-    const int written = Lws().write(connection.m_Wsi, frame, length, ping ? LWS_WRITE_PING : LWS_WRITE_BINARY);
+    const int written = Lws().write(connection.m_Wsi, frame, length, (lws_write_protocol)protocol);
     return written < (int)length ? -1 : 0;
 }
 
@@ -673,22 +720,34 @@ int VirtualWsUserHost::OnWritable(WsConnection* connection)
         return 0;
     if (state == ConnectionState::DisconnectRequested)
         return OnClosed(connection);
-    // The due ping first, then queued frames while the socket takes them whole: a write the socket
+    if (connection->m_CloseStatus != 0)
+    {
+        // The library sends the close frame with this status as it closes.
+        if (connection->m_Wsi != nullptr)
+            Lws().close_reason(connection->m_Wsi, (lws_close_status)connection->m_CloseStatus, nullptr, 0);
+        return OnClosed(connection);
+    }
+    // The owed pong and the due ping first, then queued frames while the socket takes them whole: a write the socket
     // took only in part leaves its rest with the library, and the next one waits for the next
     // writable callback (writing on would pile frames up in the library's buffer).
     // Several frames in one go are corked: the socket (which the library sets to send every write
     // at once) then sends them in full segments, and the last write's uncork sends the rest.
     int result = 0;
     const int descriptor = connection->m_Wsi != nullptr ? Lws().get_socket_fd(connection->m_Wsi) : -1;
-    const bool several = connection->m_OutFirst != nullptr &&
-                         (connection->m_PingDue || connection->m_OutFirst != connection->m_OutLast);
+    const int queued = connection->m_OutFirst == nullptr ? 0 : connection->m_OutFirst == connection->m_OutLast ? 1 : 2;
+    const bool several = (connection->m_PongDue ? 1 : 0) + (connection->m_PingDue ? 1 : 0) + queued > 1;
     const int on = 1;
     const bool corked = several && descriptor >= 0 &&
                         setsockopt(descriptor, IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
-    if (connection->m_PingDue)
+    if (connection->m_PongDue)
+    {
+        connection->m_PongDue = false;
+        result = WriteFrame(*connection, connection->m_Pong, connection->m_PongLength, LWS_WRITE_PONG, false);
+    }
+    if (result == 0 && connection->m_PingDue)
     {
         connection->m_PingDue = false;
-        result = WriteFrame(*connection, const_cast<uint8_t*>(kPing), sizeof(kPing), true, false);
+        result = WriteFrame(*connection, const_cast<uint8_t*>(kPing), sizeof(kPing), LWS_WRITE_PING, false);
     }
     while (result == 0 && connection->m_Wsi != nullptr && !Lws().partial_buffered(connection->m_Wsi))
     {
@@ -700,7 +759,7 @@ int VirtualWsUserHost::OnWritable(WsConnection* connection)
             connection->m_OutLast = nullptr;
         event->m_TimerLink.m_Next = nullptr;
         const bool roomBefore = event->m_Buffer != nullptr && event->m_Payload - event->m_Buffer->Data() >= LWS_PRE;
-        result = WriteFrame(*connection, event->m_Payload, event->m_Length, false, roomBefore);
+        result = WriteFrame(*connection, event->m_Payload, event->m_Length, LWS_WRITE_BINARY, roomBefore);
         ReleaseSent(event);
     }
     if (corked)
@@ -713,7 +772,75 @@ int VirtualWsUserHost::OnWritable(WsConnection* connection)
     return result;
 }
 
-int VirtualWsUserHost::callback_orvel_game(lws* wsi, int reason, void* user, void* in, size_t length)
+void VirtualWsUserHost::ReadConnections()
+{
+    // One look at every socket read, without waiting; then only those with
+    // something (or their end) waiting are read.
+    m_ReadLook.clear();
+    m_ReadLookConnections.clear();
+    for (const std::unique_ptr<WsConnection>& connection : m_Connections)
+    {
+        if (!connection || connection->m_Descriptor < 0 || connection->m_CloseStatus != 0)
+            continue;
+        const uint32_t state = connection->m_State.load(std::memory_order_seq_cst);
+        if (state != ConnectionState::ConnectPending && state != ConnectionState::Connected)
+            continue;
+        m_ReadLook.push_back(pollfd{connection->m_Descriptor, POLLIN, 0});
+        m_ReadLookConnections.push_back(connection.get());
+    }
+    if (m_ReadLook.empty() || poll(m_ReadLook.data(), (nfds_t)m_ReadLook.size(), 0) <= 0)
+        return;
+    for (size_t i = 0; i < m_ReadLook.size(); ++i)
+    {
+        if (m_ReadLook[i].revents != 0)
+            ReadFrames(*m_ReadLookConnections[i]);
+    }
+}
+
+void VirtualWsUserHost::ReadFrames(WsConnection& connection)
+{
+    ConnectionFrames frames(*this, connection);
+    for (int reads = 0; reads < kReadsPerUpdate && connection.m_Descriptor >= 0; ++reads)
+    {
+        const ssize_t got = recv(connection.m_Descriptor, m_ReadBuffer.data(), m_ReadBuffer.size(), MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            break;
+        if (got <= 0)
+        {
+            // The client went away (or its socket failed): the library closes the connection.
+            connection.m_Descriptor = -1;
+            DropOutgoing(connection);
+            CloseNow(connection);
+            return;
+        }
+        if (!connection.m_Reader.Feed(m_ReadBuffer.data(), (size_t)got, frames))
+        {
+            FailConnection(connection, WsFrameReader::kProtocolError);
+            return;
+        }
+        if (connection.m_Reader.Closed())
+        {
+            FailConnection(connection, frames.m_Status);
+            return;
+        }
+        if ((size_t)got < m_ReadBuffer.size())
+            break;
+    }
+    if (connection.m_PongDue && connection.m_Wsi != nullptr)
+        Lws().callback_on_writable(connection.m_Wsi);
+}
+
+void VirtualWsUserHost::FailConnection(WsConnection& connection, uint16_t status)
+{
+    connection.m_CloseStatus = status;
+    connection.m_Descriptor = -1;
+    DropOutgoing(connection);
+    ReleaseGather(connection);
+    if (connection.m_Wsi != nullptr)
+        Lws().callback_on_writable(connection.m_Wsi);
+}
+
+int VirtualWsUserHost::callback_orvel_game(lws* wsi, int reason, void* user, void* /*in*/, size_t /*length*/)
 {
     lws_context* context = wsi != nullptr ? Lws().get_context(wsi) : nullptr;
     VirtualWsUserHost* host = context != nullptr ? static_cast<VirtualWsUserHost*>(Lws().context_user(context)) : nullptr;
@@ -727,7 +854,12 @@ int VirtualWsUserHost::callback_orvel_game(lws* wsi, int reason, void* user, voi
             WsConnection* connection = host->OnEstablished(wsi);
             if (record != nullptr)
                 *record = connection;
-            return connection != nullptr ? 0 : -1;
+            if (connection == nullptr)
+                return -1;
+            // From here on the host reads the connection itself.
+            Lws().rx_flow_control(wsi, 0);
+            connection->m_Descriptor = Lws().get_socket_fd(wsi);
+            return 0;
         }
         case LWS_CALLBACK_CLOSED:
         {
@@ -739,12 +871,11 @@ int VirtualWsUserHost::callback_orvel_game(lws* wsi, int reason, void* user, voi
         case LWS_CALLBACK_SERVER_WRITEABLE:
             return host->OnWritable(record != nullptr ? *record : nullptr);
         case LWS_CALLBACK_RECEIVE:
+            // A frame the library read itself came with the upgrade, before its
+            // answer (for which a client must wait): whether it was masked is not
+            // known, and it is refused.
             if (record != nullptr && *record != nullptr)
-            {
-                const size_t remaining = Lws().remaining_packet_payload(wsi);
-                const bool final = Lws().is_final_fragment(wsi) && remaining == 0;
-                host->OnReceivePiece(*record, static_cast<const uint8_t*>(in), length, final, remaining);
-            }
+                host->FailConnection(**record, WsFrameReader::kProtocolError);
             return 0;
         case LWS_CALLBACK_RECEIVE_PONG:
             if (record != nullptr && *record != nullptr)

@@ -5,17 +5,22 @@
 // main thread, writes the main thread's messages out as binary frames (one per
 // writable callback) and pings idle clients; the main thread sends,
 // disconnects and pops events as it does with the UDP hosts. A frame is the
-// channel id in its first byte, then the message.
+// channel id in its first byte, then the message. Once the library has
+// answered a client's upgrade, the host reads that connection's frames itself
+// (WsFrameReader): the library would take frames a client did not mask.
 
 #include "Platform/Linux/PlatformSemaphore.h"
 #include "Runtime/Networking/QNET/CommunicationBus.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/QNETStates.h"
+#include "Runtime/Networking/QNET/WsFrameReader.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include <poll.h>
 
 struct lws;
 struct lws_context;
@@ -45,6 +50,17 @@ struct WsConnection
     QnetMemoryBuffer* m_Gather = nullptr;
     uint32_t m_GatherLength = 0;
     bool m_GatherTooLong = false;
+
+    // The read side, the host's own from the library's answer to the upgrade
+    // on: the socket (-1 once it is not read any more), its frames, and what
+    // they leave to write: a pong owed with its payload, and the status of the
+    // close frame that ends the connection (0: none owed).
+    int m_Descriptor = -1;
+    WsFrameReader m_Reader;
+    bool m_PongDue = false;
+    uint8_t m_PongLength = 0;
+    uint8_t m_Pong[125] = {};
+    uint16_t m_CloseStatus = 0;
 };
 
 /// The free connection ids, oldest first: 1 to n - 1 at the start. Taken by
@@ -137,8 +153,12 @@ public:
     /// remaining the bytes of its frame still to come, as the frame's header gave them.
     void OnReceivePiece(WsConnection* connection, const uint8_t* data, size_t length, bool final, size_t remaining = 0);
     void OnPong(WsConnection* connection);
-    /// The connection can be written: the due ping or the next frame; 0 or -1 (close).
+    /// The connection can be written: the owed close frame, pong or ping, or the next frame; 0 or -1 (close).
     int OnWritable(WsConnection* connection);
+    /// Reads what the client sent, at most a few reads' worth: its frames, a close, or its going away.
+    void ReadFrames(WsConnection& connection);
+    /// Ends the connection with a close frame of the status: nothing more is read or written before it.
+    void FailConnection(WsConnection& connection, uint16_t status);
     WsConnection* GetConnection(uint16_t connectionId)
     {
         return connectionId > 0 && connectionId < m_Connections.size() ? m_Connections[connectionId].get() : nullptr;
@@ -164,7 +184,9 @@ private:
     /// Writes one frame of the bytes (a ping when asked) through the write buffer.
     /// One frame; roomBefore tells that the library's header room lies before the payload (else it
     /// is copied into the write buffer first).
-    int WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, bool ping, bool roomBefore);
+    int WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, int protocol, bool roomBefore);
+    /// Reads every connection whose socket has something (or its end) waiting.
+    void ReadConnections();
     void ReleaseReceived(UserMessageEvent* event);
 
     CommunicationBuses& m_Buses;
@@ -184,6 +206,10 @@ private:
     // The library's pre-padding, then room for the largest frame (the
     // channel byte and a message of up to MaxPacketSize - 1 bytes).
     std::vector<uint8_t> m_WriteBuffer;
+    // Where the connections' bytes are read to, and the look at which sockets have some.
+    std::vector<uint8_t> m_ReadBuffer;
+    std::vector<pollfd> m_ReadLook;
+    std::vector<WsConnection*> m_ReadLookConnections;
     /// The protocol table (its entry and the terminating one) the library's context keeps a pointer to.
     std::unique_ptr<lws_protocols[]> m_Protocols;
     lws_context* m_Context = nullptr;

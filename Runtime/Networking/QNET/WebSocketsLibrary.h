@@ -20,8 +20,8 @@ namespace QNET
     X(set_timeout)             \
     X(get_socket_fd)           \
     X(partial_buffered)        \
-    X(remaining_packet_payload) \
-    X(is_final_fragment)
+    X(rx_flow_control)         \
+    X(close_reason)
 
 /// libwebsockets, opened from "libwebsockets.so.17" by the first WebSocket host instead of being mapped at
 /// start. The members are the functions of the same name with "lws_" dropped.

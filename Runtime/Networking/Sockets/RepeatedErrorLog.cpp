@@ -47,10 +47,15 @@ RepeatedErrorLog::~RepeatedErrorLog()
 
 void RepeatedErrorLog::Report(const char* message, const sockaddr* host, socklen_t hostLength)
 {
+    ReportOfKind(message, message, host, hostLength);
+}
+
+void RepeatedErrorLog::ReportOfKind(const char* kind, const char* message, const sockaddr* host, socklen_t hostLength)
+{
     const uint64_t now = m_Clock();
     HostKey key = KeyOf(host, hostLength);
     std::lock_guard<std::mutex> lock(m_Mutex);
-    Entry* entry = Find(message, key);
+    Entry* entry = Find(kind, key);
     if (entry == nullptr && HostCount() >= kMaxHosts)
     {
         // An entry with nothing counted whose second is over stands for nothing
@@ -63,14 +68,16 @@ void RepeatedErrorLog::Report(const char* message, const sockaddr* host, socklen
     {
         key.family = kOtherHosts;
         std::memset(key.address, 0, sizeof(key.address));
-        entry = Find(message, key);
+        entry = Find(kind, key);
     }
     if (entry == nullptr)
     {
-        m_Entries.push_back(Entry{ message, key, now, 0 });
+        m_Entries.push_back(Entry{ kind, message, key, now, 0 });
         Log(m_Entries.back(), 0);
         return;
     }
+    if (entry->message != message)
+        entry->message = message;
     if (now - entry->loggedAt < kInterval)
     {
         ++entry->counted;
@@ -132,11 +139,11 @@ void RepeatedErrorLog::Log(const Entry& entry, uint32_t count) const
     m_Sink(line.c_str());
 }
 
-RepeatedErrorLog::Entry* RepeatedErrorLog::Find(const char* message, const HostKey& host)
+RepeatedErrorLog::Entry* RepeatedErrorLog::Find(const char* kind, const HostKey& host)
 {
     for (Entry& entry : m_Entries)
     {
-        if (entry.host == host && std::strcmp(entry.message.c_str(), message) == 0)
+        if (entry.host == host && std::strcmp(entry.kind.c_str(), kind) == 0)
             return &entry;
     }
     return nullptr;

@@ -41,6 +41,9 @@ public:
 
     /// Logs or counts message, which came from host (null or of length 0: not known).
     void Report(const char* message, const sockaddr* host, socklen_t hostLength);
+    /// The same for a message whose numbers differ from one occurrence to the next: its occurrences are
+    /// counted together by kind (the format it was made from), and the line logged is the current one.
+    void ReportOfKind(const char* kind, const char* message, const sockaddr* host, socklen_t hostLength);
 
 private:
     struct HostKey
@@ -51,7 +54,8 @@ private:
     };
     struct Entry
     {
-        std::string message;
+        std::string kind;
+        std::string message; // the last occurrence's
         HostKey host;
         uint64_t loggedAt;
         uint32_t counted; // occurrences since the line logged at loggedAt
@@ -60,7 +64,7 @@ private:
     static HostKey KeyOf(const sockaddr* host, socklen_t hostLength);
     std::string HostText(const HostKey& host) const;
     void Log(const Entry& entry, uint32_t count) const;
-    Entry* Find(const char* message, const HostKey& host);
+    Entry* Find(const char* kind, const HostKey& host);
     size_t HostCount() const;
 
     Clock m_Clock;

@@ -127,17 +127,18 @@ struct RxFixture
     uint16_t port = 0;
 };
 
-/// A user packet for connection 1: header of the ack window type, then the messages.
+/// A user packet for connection 1: header of the ack window type (acknowledging ackId), then the messages.
 struct RxUserPacket
 {
     explicit RxUserPacket(uint16_t packetId, uint32_t ackWindowType = 1, uint16_t connectionId = 1,
-                        uint16_t session = kRxPeerSession)
+                        uint16_t session = kRxPeerSession, uint16_t ackId = 0)
         : bytes(1500)
     {
         QNET::UserPacketHeader header;
         header.connectionId = connectionId;
         header.packetId = packetId;
         header.sessionId = session;
+        header.newestReliableId = ackId;
         length = QNET::WriteUserPacketHeader(bytes.data(), bytes.size(), ackWindowType, header);
     }
     RxUserPacket& Message(uint8_t channel, uint8_t qos, const RxBytes& payload, uint16_t reliableId = 0)
@@ -637,6 +638,60 @@ TEST(QNETHostReceive, AFloodOfJunkDatagramsIsLoggedOncePerSecondForEachHostWithA
         EXPECT_LE(lines, 4u) << kind;
         EXPECT_EQ((unsigned)(kSockets * kPerSocket * kRounds / 2), total) << kind;
     }
+}
+
+TEST(QNETHostReceive, AFloodOfMessagesOutsideTheWindowsIsLoggedOncePerSecondForEachKindWithACount)
+{
+    // Each packet acknowledges an id far behind the last one sent and carries
+    // a reliable message far ahead of the receive window: both warnings name
+    // numbers that differ from packet to packet, and are counted by kind.
+    const std::string kYounger = "Warning: receive reliable message younger than window size last was {0} incoming is {";
+    const std::string kOutOfWindow = "Warning: Incoming message has out of window acknowledged id; connection {1} ack Id {";
+    const int kRounds = 8; // a quarter of a second apart: two seconds in all
+    const int kPerRound = 100;
+    ConsoleCapture capture;
+    {
+        RxFixture fixture(1, 512);
+        uint16_t packetId = 101;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            for (int i = 0; i < kPerRound; ++i, ++packetId)
+            {
+                const uint16_t ackId = (uint16_t)(fixture.table[1].m_LastReliableSent - 600 - packetId);
+                fixture.Send(RxUserPacket(packetId, 1, 1, kRxPeerSession, ackId)
+                                 .Message(1, 3, {1, 2}, (uint16_t)(100 + packetId))
+                                 .Bytes());
+                if (i % 20 == 19)
+                {
+                    for (uint32_t left = 20; left != 0;)
+                    {
+                        const uint32_t after = fixture.Pass(left);
+                        ASSERT_NE(left, after) << "datagrams lost";
+                        left = after;
+                    }
+                }
+            }
+            s_ReceiveTestSeconds += 0.25;
+        }
+        EXPECT_TRUE(fixture.Events().empty());
+        EXPECT_EQ((uint32_t)QNET::ConnectionState::Connected, fixture.State(1));
+    }
+    for (const std::string& kind : {kYounger, kOutOfWindow})
+    {
+        unsigned lines = 0, total = 0;
+        for (const auto& line : capture.lines)
+        {
+            if (line.second.compare(0, kind.size(), kind) != 0)
+                continue;
+            ++lines;
+            const size_t from = line.second.find(" (from 127.0.0.1: ");
+            total += from == std::string::npos ? 1u : (unsigned)std::stoul(line.second.substr(from + 18));
+        }
+        // The first occurrence as the text has it, then at most one line a second and the count left at the end.
+        EXPECT_LE(lines, 4u) << kind;
+        EXPECT_EQ((unsigned)(kRounds * kPerRound), total) << kind;
+    }
+    EXPECT_NE(std::string::npos, capture.Text().find(kYounger + "201}\n")) << "the first line keeps the text";
 }
 
 TEST(QNETHostReceive, SendDisconnectOnlyInDisconnectRequested)

@@ -643,6 +643,66 @@ TEST(QNETWebSocketHost, AFrameAnnouncedLongerThanABufferIsDroppedBeforeAnyOfItIs
     host.PopData(id, channel, buffer.data(), 600, received, error);
 }
 
+TEST(QNETWebSocketHost, AClientFrameThatIsNotMaskedClosesTheConnectionWithAProtocolError)
+{
+    // Every frame a client sends must be masked (RFC 6455, 5.1): an unmasked
+    // one, of any length form, data or control, ends its connection with
+    // status 1002 and never reaches the main thread. Other connections go on.
+    const struct
+    {
+        const char* what;
+        uint8_t opcode;
+        size_t length;
+        bool final;
+    } frames[] = {{"binary", 2, 10, true}, {"binary of a 16-bit length", 2, 300, true}, {"ping", 9, 4, true},
+                  {"first piece of a message", 2, 5, false}};
+    for (const auto& frame : frames)
+    {
+        WsFixture fixture;
+        TestWsClient client(fixture.port), other(fixture.port);
+        const uint16_t id = fixture.Accept(client);
+        const uint16_t otherId = fixture.Accept(other, {&client});
+        client.SendFrame(frame.opcode, WsBytes(frame.length, 1), frame.final, false);
+        const WsFixture::Event closed = fixture.WaitFor({&client, &other}, QNET::NetworkEventType::DisconnectEvent);
+        EXPECT_EQ(QNET::NetworkEventType::DisconnectEvent, closed.type) << frame.what;
+        EXPECT_EQ(id, closed.connection) << frame.what;
+        EXPECT_TRUE(fixture.StepUntil({&client, &other}, [&] { return client.Closed(); })) << frame.what;
+        EXPECT_EQ(1002, client.m_CloseStatus) << frame.what;
+        for (const WsFixture::Event& event : fixture.skipped)
+            EXPECT_NE(QNET::NetworkEventType::DataEvent, event.type) << frame.what;
+
+        other.SendMessage(4, WsBytes(3, 7));
+        const WsFixture::Event data = fixture.WaitFor({&other}, QNET::NetworkEventType::DataEvent);
+        EXPECT_EQ(otherId, data.connection) << frame.what;
+        EXPECT_EQ(WsBytes(3, 7), data.bytes) << frame.what;
+    }
+}
+
+TEST(QNETWebSocketHost, AClientsPingIsAnsweredWithItsPayloadAndItsCloseIsAnsweredAndEndsTheConnection)
+{
+    WsFixture fixture;
+    TestWsClient client(fixture.port);
+    const uint16_t id = fixture.Accept(client);
+    client.SendFrame(9, {1, 2, 3});
+    ASSERT_TRUE(fixture.StepUntil({&client}, [&] { return !client.m_Pongs.empty(); }));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), client.m_Pongs[0]);
+
+    // A ping between the frames of a message leaves the message whole.
+    client.SendFrame(2, {4}, false);
+    client.SendFrame(9, {});
+    client.SendFrame(0, {5, 6});
+    const WsFixture::Event data = fixture.WaitFor({&client}, QNET::NetworkEventType::DataEvent);
+    EXPECT_EQ(4, data.channel);
+    EXPECT_EQ((std::vector<uint8_t>{5, 6}), data.bytes);
+    ASSERT_TRUE(fixture.StepUntil({&client}, [&] { return client.m_Pongs.size() == 2; }));
+
+    client.SendFrame(8, {0x03, 0xE9});  // 1001, going away
+    const WsFixture::Event closed = fixture.WaitFor({&client}, QNET::NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(id, closed.connection);
+    EXPECT_TRUE(fixture.StepUntil({&client}, [&] { return client.Closed(); }));
+    EXPECT_EQ(1001, client.m_CloseStatus);
+}
+
 TEST(QNETWebSocketHost, WithoutTheLibraryTheHostDoesNotStartAndTheLogNamesIt)
 {
     // libwebsockets is opened by the first host.

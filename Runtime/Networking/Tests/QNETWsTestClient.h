@@ -98,30 +98,33 @@ public:
     int Descriptor() const { return m_Socket; }
     bool Closed() const { return m_Closed || m_CloseFrame; }
 
-    /// A masked frame of the opcode (2 binary, 9 ping, 10 pong, 8 close); not final for a fragment.
-    void SendFrame(uint8_t opcode, const std::vector<uint8_t>& payload, bool final = true)
+    /// A frame of the opcode (2 binary, 9 ping, 10 pong, 8 close); not final for a fragment. Masked, as a
+    /// client's must be, unless told otherwise.
+    void SendFrame(uint8_t opcode, const std::vector<uint8_t>& payload, bool final = true, bool masked = true)
     {
         std::vector<uint8_t> frame;
         frame.push_back((uint8_t)((final ? 0x80 : 0) | opcode));
         const size_t length = payload.size();
+        const uint8_t maskBit = masked ? 0x80 : 0;
         if (length < 126)
-            frame.push_back((uint8_t)(0x80 | length));
+            frame.push_back((uint8_t)(maskBit | length));
         else if (length < 65536)
         {
-            frame.push_back(0x80 | 126);
+            frame.push_back(maskBit | 126);
             frame.push_back((uint8_t)(length >> 8));
             frame.push_back((uint8_t)length);
         }
         else
         {
-            frame.push_back(0x80 | 127);
+            frame.push_back(maskBit | 127);
             for (int shift = 56; shift >= 0; shift -= 8)
                 frame.push_back((uint8_t)((uint64_t)length >> shift));
         }
         const uint8_t mask[4] = {0x12, 0x34, 0x56, 0x78};
-        frame.insert(frame.end(), mask, mask + 4);
+        if (masked)
+            frame.insert(frame.end(), mask, mask + 4);
         for (size_t i = 0; i < length; ++i)
-            frame.push_back(payload[i] ^ mask[i % 4]);
+            frame.push_back(masked ? payload[i] ^ mask[i % 4] : payload[i]);
         Write(frame.data(), frame.size());
     }
     void SendMessage(uint8_t channel, const std::vector<uint8_t>& message)
@@ -134,6 +137,10 @@ public:
     }
 
     std::vector<std::vector<uint8_t>> m_Binary;
+    /// The status code of the server's close frame (0 without one, or one with no code).
+    int m_CloseStatus = 0;
+    /// The payloads of the server's pongs.
+    std::vector<std::vector<uint8_t>> m_Pongs;
     int m_Pings = 0;
     bool m_AnswerPings = true;
     bool m_Reading = true;
@@ -184,6 +191,8 @@ private:
             m_In.erase(m_In.begin(), m_In.begin() + (std::ptrdiff_t)(at + length));
             if (opcode == 2)
                 m_Binary.push_back(payload);
+            else if (opcode == 10)
+                m_Pongs.push_back(payload);
             else if (opcode == 9)
             {
                 ++m_Pings;
@@ -191,7 +200,11 @@ private:
                     SendFrame(10, payload);
             }
             else if (opcode == 8)
+            {
                 m_CloseFrame = true;
+                if (payload.size() >= 2)
+                    m_CloseStatus = (payload[0] << 8) | payload[1];
+            }
         }
     }
 

@@ -112,6 +112,52 @@ TEST(RepeatedErrorLog, OncePerSecondPerHostAndMessageWithTheCount)
                                     "Socket: Cannot receive, error: Success(0) (from an unknown host: 1 time since the last report)"));
 }
 
+TEST(RepeatedErrorLog, MessagesOfOneKindAreCountedTogetherAndTheCurrentOneIsLogged)
+{
+    const sockaddr_in a = HostAddress("10.0.0.1", 4000);
+    const sockaddr_in b = HostAddress("10.0.0.2", 4000);
+    const char* const kKind = "Warning: incoming is {%d}";
+    struct Step
+    {
+        uint64_t at;
+        const char* message;
+        const sockaddr_in* host;
+        const char* logged; // null: counted, not logged
+    };
+    const Step steps[] = {
+        { 0, "Warning: incoming is {1}", &a, "Warning: incoming is {1}" },
+        { 100 * kMs, "Warning: incoming is {2}", &a, nullptr },
+        { 200 * kMs, "Warning: incoming is {3}", &b, "Warning: incoming is {3}" }, // another host
+        { 1000 * kMs, "Warning: incoming is {4}", &a, "Warning: incoming is {4} (from 10.0.0.1: 2 times since the last report)" },
+        { 1100 * kMs, "Warning: incoming is {5}", &a, nullptr },
+    };
+    ConsoleCapture capture;
+    {
+        RepeatedErrorLog log(&ScriptedClock);
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(step.at / kMs);
+            capture.lines.clear();
+            gNow = step.at;
+            log.ReportOfKind(kKind, step.message, reinterpret_cast<const sockaddr*>(step.host), sizeof(sockaddr_in));
+            const std::vector<std::string> lines = LinesWith(capture, "Warning: ");
+            if (step.logged == nullptr)
+            {
+                EXPECT_TRUE(lines.empty());
+            }
+            else
+            {
+                ASSERT_EQ(1u, lines.size());
+                EXPECT_EQ(step.logged, lines[0]);
+            }
+        }
+        capture.lines.clear();
+    }
+    // The last one counted is logged with its count when the log goes.
+    EXPECT_EQ(std::vector<std::string>{"Warning: incoming is {5} (from 10.0.0.1: 1 time since the last report)"},
+              LinesWith(capture, "Warning: "));
+}
+
 TEST(RepeatedErrorLog, ManyHostsStillGiveABoundedLog)
 {
     ConsoleCapture capture;

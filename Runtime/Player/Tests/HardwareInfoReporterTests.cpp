@@ -17,6 +17,7 @@
 #include "Runtime/Player/CPUInfo.h"
 #include "Runtime/Player/HardwareInfoReporter.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 // The hardware report against a recording request that opens no connection:
 // the conditions, the preference, the form and the request's lifetime.
@@ -115,9 +116,8 @@ protected:
         gRecord = RequestRecord();
         const char* oldHome = std::getenv("HOME");
         m_OldHome = oldHome != nullptr ? oldHome : "";
-        char pattern[] = "/tmp/orvel-hwstats-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Home = pattern;
+        m_Home = testsupport::MakeTemporaryFolder("orvel-hwstats");
+        ASSERT_FALSE(m_Home.empty());
         setenv("HOME", m_Home.c_str(), 1);
         SetupArgv(1, kPlainArgs);
 
@@ -146,7 +146,7 @@ protected:
         GetGraphicsCaps() = m_SavedCaps;
         RestoreCPUInfo();
         SetupArgv(1, kPlainArgs);
-        std::system(("rm -rf '" + m_Home + "'").c_str());
+        testsupport::RemoveTree(m_Home);
         setenv("HOME", m_OldHome.c_str(), 1);
         ObjectModelTest::TearDown();
     }

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Player/NativePlugins.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,9 +84,8 @@ class NativePluginsTest : public ObjectModelTest
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/orvel-plugins-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        root = folder;
+        root = testsupport::MakeTemporaryFolder("orvel-plugins");
+        ASSERT_FALSE(root.empty());
         bundle = root + "/Game.app";
         plugins = bundle + "/Contents/Plugins";
         for (const std::string& dir : {bundle, bundle + "/Contents", plugins, plugins + "/FolderPlugin.bundle",
@@ -117,7 +117,7 @@ protected:
         SetPluginExecutableResolverForTesting(nullptr);
         CFBundleSetMainBundlePath(nullptr);
         s_OrvelGraphicsRenderer = 4;
-        std::system(("rm -rf '" + root + "'").c_str());
+        testsupport::RemoveTree(root);
         ObjectModelTest::TearDown();
     }
 
@@ -286,9 +286,9 @@ TEST_F(NativePluginsTest, RenderMarkersAndRegistrationWithADevice)
 
 TEST(NativePluginPaths, OnlyTheMacPlayerLooksInTheBundle)
 {
-    char folder[] = "/tmp/orvel-bundle-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string root = folder;
+    const testsupport::TemporaryFolder folder("orvel-bundle");
+    const std::string root = folder.Path();
+    ASSERT_FALSE(root.empty());
     // Neither a file nor a bundle folder, and a folder without an executable.
     EXPECT_EQ("", BundlePathToExecutablePath(root + "/none.bundle"));
     EXPECT_EQ("", BundlePathToExecutablePath(root));
@@ -299,5 +299,4 @@ TEST(NativePluginPaths, OnlyTheMacPlayerLooksInTheBundle)
     WriteText(root + "/abs.bundle/Contents/Info.plist",
               "<plist><dict><key>CFBundleExecutable</key><string>/opt/lib/x.so</string></dict></plist>");
     EXPECT_EQ("/opt/lib/x.so", BundlePathToExecutablePath(root + "/abs.bundle"));
-    std::system(("rm -rf '" + root + "'").c_str());
 }

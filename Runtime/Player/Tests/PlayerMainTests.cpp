@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Tests/Support/ScopedEnv.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <clocale>
 #include <csignal>
@@ -232,7 +233,7 @@ TEST_F(PlayerMainTest, LogFileWithoutValueKeepsTheConsole)
 TEST_F(PlayerMainTest, LogFileTakesTheConsole)
 {
     // Children of death tests make their own bundle folder, so the log goes to a fixed place.
-    const std::string log = "/tmp/orvel-player-logfile-test.log";
+    const std::string log = testsupport::TemporaryRoot() + "/orvel-player-logfile-test.log";
     std::remove(log.c_str());
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-LogFile", log.c_str()}), ::testing::ExitedWithCode(1),
                 "");

@@ -10,6 +10,7 @@
 #include "Platform/CoreFoundation/PreferencesStore.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Settings/PlayerPrefs.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -20,9 +21,8 @@ protected:
     {
         const char* oldHome = std::getenv("HOME");
         m_OldHome = oldHome != nullptr ? oldHome : "";
-        char pattern[] = "/tmp/orvel-prefs-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Home = pattern;
+        m_Home = testsupport::MakeTemporaryFolder("orvel-prefs");
+        ASSERT_FALSE(m_Home.empty());
         setenv("HOME", m_Home.c_str(), 1);
         NSUserDefaults::ResetForTesting();
     }
@@ -31,7 +31,7 @@ protected:
         PlayerPrefs::DeleteAll();
         PlayerPrefs::Sync();
         NSUserDefaults::ResetForTesting();
-        std::system(("rm -rf '" + m_Home + "'").c_str());
+        testsupport::RemoveTree(m_Home);
         setenv("HOME", m_OldHome.c_str(), 1);
     }
     std::string DomainFile() const

@@ -11,6 +11,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/SelectDataFolder.h"
 #include "Runtime/Player/Tests/RecordingPlayerServices.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +27,10 @@ protected:
         // Children of death tests start afresh: the read thread of the test
         // program may hold a lock at the moment of a plain fork.
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        char pattern[] = "/tmp/orvel-player-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Root = pattern;
+        // Made in the child of a death test too, which dies before TearDown: the
+        // test program removes what its children leave (Tests/Support/TemporaryFolder.h).
+        m_Root = testsupport::MakeTemporaryFolder("orvel-player");
+        ASSERT_FALSE(m_Root.empty());
         m_Bundle = m_Root + "/Game.app";
         Run("mkdir -p '" + m_Bundle + "/Contents/Resources/Data' '" + m_Bundle + "/Contents/Data'");
         MainBundle::SetPathForTesting(m_Bundle.c_str());
@@ -53,7 +55,7 @@ protected:
         RecordingPlayerServices::Uninstall();
         MainBundle::SetPathForTesting(nullptr);
         ResetDataFolderForTesting();
-        Run("rm -rf '" + m_Root + "'");
+        testsupport::RemoveTree(m_Root);
     }
 
     static void Run(const std::string& command) { ASSERT_EQ(0, std::system(command.c_str())); }

@@ -11,14 +11,15 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderLlvmpipeTestSupport.h"
 #include "Runtime/Textures/Tests/ImageCodecFixtures.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 // Screenshots of a camera rendered on the GL core device over Mesa's software rasteriser.
 
 TEST_F(CameraRenderLlvmpipeTest, ScreenshotsCaptureTheBackBufferOrRenderTheCameras)
 {
-    char pattern[] = "/tmp/orvel-glshot-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
+    const testsupport::TemporaryFolder made("orvel-glshot");
+    const std::string folder = made.Path();
+    ASSERT_FALSE(folder.empty());
 
     // The camera covers the lower half of the screen with red.
     Camera& camera = NewCamera();
@@ -50,7 +51,5 @@ TEST_F(CameraRenderLlvmpipeTest, ScreenshotsCaptureTheBackBufferOrRenderTheCamer
     EXPECT_EQ((std::vector<int>{ 255, 0, 0 }), big.RgbFromBottom(120, 50));
     EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), big.RgbFromBottom(10, 120));
 
-    std::remove((folder + "/plain.png").c_str());
-    std::remove((folder + "/big.png").c_str());
-    rmdir(folder.c_str());
+
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Tests/ImageCodecFixtures.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -73,9 +74,8 @@ protected:
         capture.MakeBackBuffers();
         SetGfxDevice(&capture);
         GetHeadlessScreenManagerPtr()->SetSize(100, 50);
-        char pattern[] = "/tmp/orvel-shots-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder = pattern;
+        folder = testsupport::MakeTemporaryFolder("orvel-shots");
+        ASSERT_FALSE(folder.empty());
         ClearQueuedScreenshot();
         savedHooks = gPlayerLoopCallbacks;
     }
@@ -84,8 +84,7 @@ protected:
         FinishAllCaptureScreenshot();
         ClearQueuedScreenshot();
         gPlayerLoopCallbacks = savedHooks;
-        std::string command = "rm -rf '" + folder + "'";
-        (void)system(command.c_str());
+        testsupport::RemoveTree(folder);
         CameraRenderTest::TearDown();
     }
     std::string Path(const char* name) const { return folder + "/" + name; }

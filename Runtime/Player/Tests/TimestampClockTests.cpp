@@ -20,9 +20,18 @@ double g_TicksPerNanosecond = 2.5;
 uint64_t g_TickOffset = 1000000;
 int g_CounterReads = 0;
 
+// A thread interrupted right after it read the monotonic clock: the next
+// read of either clock comes that much later.
+uint64_t g_InterruptionAfterRead = 0;
+int g_InterruptedRead = -1;  // which read of the monotonic clock, from 0
+int g_NanosecondReads = 0;
+
 uint64_t FakeNanoseconds()
 {
-    return g_Nanoseconds;
+    const uint64_t now = g_Nanoseconds;
+    if (g_NanosecondReads++ == g_InterruptedRead)
+        g_Nanoseconds += g_InterruptionAfterRead;
+    return now;
 }
 
 uint64_t FakeCounter()
@@ -42,6 +51,9 @@ protected:
         g_TicksPerNanosecond = 2.5;
         g_TickOffset = 1000000;
         g_CounterReads = 0;
+        g_InterruptionAfterRead = 0;
+        g_InterruptedRead = -1;
+        g_NanosecondReads = 0;
     }
 };
 
@@ -107,6 +119,34 @@ TEST_F(TimestampClockTest, TheMonotonicClockAnswersWhenTheCounterCannotServe)
         {
             EXPECT_EQ(0, g_CounterReads) << c.name;
         }
+    }
+}
+
+TEST_F(TimestampClockTest, AReadingInterruptedBetweenItsClocksIsTakenAgain)
+{
+    // A pause of 4 ms between the monotonic clock's read and the counter's,
+    // in the window's first reading or its last: used, it would make every
+    // later answer several per cent off.
+    for (int interrupted : {0, 1, 2, 3})
+    {
+        SetUp();
+        g_InterruptedRead = interrupted;
+        g_InterruptionAfterRead = 4000000;
+        TimestampClock clock(FakeNanoseconds, FakeCounter, true, kWindow);
+        bool switched = false;
+        for (int i = 0; i < 10 && !switched; ++i)
+        {
+            clock.Now();
+            switched = clock.UsesCounter();
+            g_Nanoseconds += kWindow;
+        }
+        ASSERT_TRUE(switched) << interrupted;
+        const uint64_t from = clock.Now();
+        const uint64_t fromNanoseconds = g_Nanoseconds;
+        g_Nanoseconds += 3600000000000ull;
+        const double measured = static_cast<double>(clock.Now() - from);
+        const double elapsed = static_cast<double>(g_Nanoseconds - fromNanoseconds);
+        EXPECT_NEAR(elapsed, measured, elapsed * 1e-6) << "read " << interrupted << " interrupted";
     }
 }
 

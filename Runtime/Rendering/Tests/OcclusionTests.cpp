@@ -6,6 +6,7 @@
 
 #include "Platform/Umbra/Tests/TomeWriter.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -366,4 +367,133 @@ TEST_F(OcclusionTest, AreaExtentsFollowTheLossyScale)
     area->Reset();
     EXPECT_EQ(Vector3f(1, 1, 1), area->m_Size);
     EXPECT_TRUE(area->m_IsViewVolume);
+}
+
+namespace
+{
+/// A wall (x -2..2, y 0..3, z 4.9..5.1) seen by a camera at (0, 1.5, 0) that
+/// looks along +z: the occlusion a query of its tome leaves in a visibility.
+struct WallInSight
+{
+    WallInSight()
+    {
+        Umbra::TestTome wall;
+        wall.objects = { { 0, { -2, 0, 4.9f }, { 2, 3, 5.1f }, 0 } };
+        wall.occluders = { { { -2, 0, 4.9f }, { 2, 3, 5.1f } } };
+        const std::vector<uint8_t> bytes = Umbra::WriteTestTome(wall);
+        tome = Umbra::TomeLoader::loadFromBuffer(bytes.data(), bytes.size());
+        // Clip space x' = x, y' = y - 1.5, z' = w = z: ahead within 45 degrees.
+        const float lookAlongZ[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, -1.5f, 0, 0 };
+        Umbra::CameraTransform camera;
+        camera.set(lookAlongZ, Umbra::Vector3{ { 0, 1.5f, 0 } });
+        buffer.setCamera(camera);
+        buffer.setOccluders(tome);
+        output.useUmbraOcclusion = true;
+        output.umbraVisibility = &visibility;
+        parameters.cullingOutput = &output;
+        parameters.umbraTome = const_cast<Umbra::Tome*>(tome);
+    }
+    ~WallInSight() { Umbra::TomeLoader::freeTome(tome); }
+
+    const Umbra::Tome* tome;
+    int object = 0;
+    Umbra::IndexList objects{ &object, 1 };
+    Umbra::OcclusionBuffer buffer;
+    Umbra::Visibility visibility{ &objects, &buffer };
+    CullingOutput output;
+    SceneCullingParameters parameters;
+};
+}
+
+// Algorithm of the occlusion module's local-light cull on one block: hidden
+// lights go, the visible ones that cast shadows stay first (in their order),
+// then those without shadows; what lies outside the block is not touched.
+TEST(UmbraModuleLocalLights, TheBlockKeepsItsVisibleLightsShadowCastersFirst)
+{
+    WallInSight sight;
+    const Vector4f spheres[] = {
+        Vector4f(0.0f, 1.5f, 7.0f, 0.5f),  // 0: behind the wall
+        Vector4f(6.0f, 1.5f, 8.0f, 0.5f),  // 1: past the wall's end
+        Vector4f(0.0f, 1.5f, 3.0f, 0.5f),  // 2: before the wall
+        Vector4f(-0.5f, 1.0f, 8.0f, 1.0f), // 3: behind the wall
+        Vector4f(1.0f, 2.0f, 2.0f, 0.5f),  // 4: before the wall
+    };
+    const int shadows[] = { 1, 0, 1, 0, 0 };
+    UmbraModule module;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<int> block;
+        bool useOcclusion;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        { "hidden lights go, shadow casters first", { 0, 1, 2, 3, 4 }, true, { 2, 1, 4 } },
+        { "a block of hidden lights is left empty", { 3, 0 }, true, {} },
+        { "the order of each kind stays", { 4, 2, 1, 0 }, true, { 2, 4, 1 } },
+        { "without occlusion in use the block stays", { 0, 1, 2, 3, 4 }, false, { 0, 1, 2, 3, 4 } },
+    };
+    for (const Case& c : cases)
+    {
+        sight.output.useUmbraOcclusion = c.useOcclusion;
+        // Two entries before the block and one after it that must stay as they are.
+        std::vector<int> storage = { 99, 98 };
+        storage.insert(storage.end(), c.block.begin(), c.block.end());
+        storage.push_back(97);
+        IndexList visible(storage.data(), 0, (int)storage.size());
+        LocalLightCullJobData job = {};
+        job.cullingParameters = &sight.parameters;
+        job.spheres = spheres;
+        job.sphereCount = 5;
+        job.shadowFlags = shadows;
+        job.visible = &visible;
+        BlockRange block = {};
+        block.startIndex = 2;
+        block.rangeSize = c.block.size();
+        module.OcclusionCullLocalLights(job, block);
+        EXPECT_EQ(c.kept, std::vector<int>(storage.begin() + 2, storage.begin() + 2 + (long)block.rangeSize)) << c.what;
+        EXPECT_EQ(99, storage[0]) << c.what;
+        EXPECT_EQ(98, storage[1]) << c.what;
+        EXPECT_EQ(97, storage.back()) << c.what;
+    }
+
+    // Without a culling output nothing changes.
+    int lights[] = { 0, 3 };
+    IndexList visible(lights, 0, 2);
+    SceneCullingParameters noOutput;
+    LocalLightCullJobData job = {};
+    job.cullingParameters = &noOutput;
+    job.spheres = spheres;
+    job.sphereCount = 5;
+    job.shadowFlags = shadows;
+    job.visible = &visible;
+    BlockRange block = {};
+    block.rangeSize = 2;
+    module.OcclusionCullLocalLights(job, block);
+    EXPECT_EQ(2u, block.rangeSize);
+}
+
+// An empty block (every light of it failed the frustum test) at the very end
+// of the visible list's storage: the module reads no index and the block stays empty.
+TEST(UmbraModuleLocalLights, AnEmptyBlockAtTheEndOfTheListStaysEmptyAndIsNotRead)
+{
+    WallInSight sight;
+    const Vector4f spheres[] = { Vector4f(0.0f, 1.5f, 3.0f, 0.5f) };
+    const int shadows[] = { 1 };
+    std::vector<int> storage(1, 0); // exactly the list's capacity: one past it is outside the allocation
+    IndexList visible(storage.data(), 0, 1);
+    LocalLightCullJobData job = {};
+    job.cullingParameters = &sight.parameters;
+    job.spheres = spheres;
+    job.sphereCount = 1;
+    job.shadowFlags = shadows;
+    job.visible = &visible;
+    BlockRange block = {};
+    block.startIndex = 1;
+    block.rangeSize = 0;
+    UmbraModule module;
+    module.OcclusionCullLocalLights(job, block);
+    EXPECT_EQ(0u, block.rangeSize);
+    EXPECT_EQ(0, storage[0]);
 }

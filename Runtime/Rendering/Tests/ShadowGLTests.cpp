@@ -40,6 +40,7 @@
 #include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 // Shadows drawn end to end on the GL core device over Mesa's software
 // rasteriser: a cube above a ground plane under a shadowed light, rendered
@@ -442,7 +443,7 @@ protected:
         const double meanError = (double)errorSum / (3.0 * pixels);
         if (meanError <= 1.0 && beyond16 * 1000 < pixels * 5 && beyond8 * 100 <= pixels)
             return;
-        const std::string stem = testing::TempDir() + "golden-" + name + "-" + std::to_string(getpid());
+        const std::string stem = testsupport::TemporaryRoot() + "/golden-" + name + "-" + std::to_string(getpid());
         WritePng(stem + "-frame.png", frame, kSize);
         WritePng(stem + "-diff.png", diff, kSize);
         ADD_FAILURE() << "the frame differs from " << path << ": mean error " << meanError << "/255, " << beyond16

@@ -32,10 +32,12 @@ void RenderStatistics_CUSTOM_End()
         return;
     GfxDevice& device = GetGfxDevice();
     device.EndFrameStats();
-    // The shadow-map drawing counts its casters, and the skinned renderers the
-    // meshes they had skinned on the device, on this side of the device;
-    // bringing the draw counts over from the device that drew replaces them.
+    // The shadow-map drawing counts its casters, the skinned renderers the
+    // meshes they had skinned on the device and the cameras' culling their
+    // visible local lights, on this side of the device; bringing the draw
+    // counts over from the device that drew replaces them.
     const uint32_t casters = device.GetFrameStats().GetShadowCasters();
+    const uint32_t localLights = device.GetFrameStats().GetVisibleLocalLights();
     const uint32_t skinnedMeshes = device.GetFrameStats().GetDeviceSkinnedMeshes();
     const uint32_t skinnedVertices = device.GetFrameStats().GetDeviceSkinnedVertices();
     device.SynchronizeStats();
@@ -48,6 +50,7 @@ void RenderStatistics_CUSTOM_End()
     s_Last.trailing[0] = casters;
     s_Last.trailing[1] = skinnedMeshes;
     s_Last.trailing[2] = skinnedVertices;
+    s_Last.trailing[3] = localLights;
 }
 
 int RenderStatistics_Get_Custom_PropDrawCalls()
@@ -93,6 +96,11 @@ int RenderStatistics_Get_Custom_PropDeviceSkinnedVertices()
 int RenderStatistics_Get_Custom_PropShadowCasters()
 {
     return (int)s_Last.trailing[0];
+}
+
+int RenderStatistics_Get_Custom_PropVisibleLocalLights()
+{
+    return (int)s_Last.trailing[3];
 }
 
 #define ORVEL_ICALL_GROUP RenderStatistics

@@ -15,3 +15,4 @@ int RenderStatistics_Get_Custom_PropDynamicBatchedObjects();
 int RenderStatistics_Get_Custom_PropDeviceSkinnedMeshes();
 int RenderStatistics_Get_Custom_PropDeviceSkinnedVertices();
 int RenderStatistics_Get_Custom_PropShadowCasters();
+int RenderStatistics_Get_Custom_PropVisibleLocalLights();

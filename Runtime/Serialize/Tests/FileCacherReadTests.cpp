@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/CacheWrap/CachedReader.h"
 #include "Runtime/Serialize/CacheWrap/FileCacherRead.h"
 #include "Runtime/Serialize/CacheWrap/ResourceImage.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -19,11 +20,8 @@ class FileCacherReadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* folder = getenv("TMPDIR");
-        m_Path = std::string(folder != nullptr && *folder ? folder : "/tmp") + "/orvel-filecacher-" +
-                 std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_Path = m_Folder / "file";
     }
-    void TearDown() override { unlink(m_Path.c_str()); }
 
     void WriteFile(size_t size)
     {
@@ -36,6 +34,7 @@ protected:
         fclose(file);
     }
 
+    testsupport::TemporaryFolder m_Folder{"orvel-filecacher"};
     std::string m_Path;
     std::vector<uint8_t> m_Bytes;
 };

@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 /// An asset registered as class 322 (base EditorExtension) for file tests:
 /// a few values, a string and a reference. Its calls go into the journal
@@ -124,27 +125,11 @@ private:
 };
 
 /// A scratch folder removed with its files after the test.
-class TemporaryFolder
+class TemporaryFolder : public testsupport::TemporaryFolder
 {
 public:
-    TemporaryFolder()
-    {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/orvel-serialized-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back(0);
-        m_Path = mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
-    }
-    ~TemporaryFolder()
-    {
-        if (!m_Path.empty())
-            (void)system(("rm -rf '" + m_Path + "'").c_str());
-    }
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
+    TemporaryFolder() : testsupport::TemporaryFolder("orvel-serialized") {}
+    std::string File(const std::string& name) const { return *this / name; }
 };
 
 /// Objects of FileTestObject, the file-backed persistent manager installed

@@ -237,20 +237,28 @@ private:
         }
         if (s_ReadWithinItsSize.load(std::memory_order_relaxed))
         {
+            // The two ways of making the copy across a block's end meet in one
+            // read of the fields: with a copy of the record's Transfer for each
+            // (and the window's), the link-time optimiser kept it out of line,
+            // its offsets no longer constants, and a record took three times
+            // as long.
             uint8_t staged[kSize];
+            bool copied = true;
             // From a source over one run of memory the record is one copy of
             // its size from the run, the block change apart from it.
             if (const uint8_t* run = m_Cache.StepAcrossBlockEnd(kSize))
             {
                 memcpy(staged, run, kSize);
-                StreamedRecordRead<StreamedBinaryRead, kSize> record(*this, staged);
-                record.ReadFields(data);
-                return;
             }
-            uint8_t copy[kSize];
-            if (m_Cache.ReadAcrossBlockEnd(copy, kSize))
+            else
             {
-                memcpy(staged, copy, kSize);
+                uint8_t copy[kSize];
+                copied = m_Cache.ReadAcrossBlockEnd(copy, kSize);
+                if (copied)
+                    memcpy(staged, copy, kSize);
+            }
+            if (copied)
+            {
                 StreamedRecordRead<StreamedBinaryRead, kSize> record(*this, staged);
                 record.ReadFields(data);
                 return;

@@ -12,6 +12,7 @@
 // FT_LOAD_NO_HINTING, without the FreeType headers.
 #define FT_LOAD_NO_HINTING_VALUE 2
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace fonttests;
 
@@ -19,8 +20,7 @@ namespace
 {
 std::string MakeFontFolder(const std::vector<std::pair<std::string, std::string> >& copies)
 {
-    char pattern[] = "/tmp/orvel-fonts-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const std::string folder = testsupport::MakeTemporaryFolder("orvel-fonts");
     for (const auto& copy : copies)
     {
         const std::vector<char> bytes = ReadFontFile(copy.first);
@@ -32,8 +32,7 @@ std::string MakeFontFolder(const std::vector<std::pair<std::string, std::string>
 
 void RemoveFolder(const std::string& folder)
 {
-    const std::string command = "rm -rf '" + folder + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    EXPECT_TRUE(testsupport::RemoveTree(folder));
 }
 
 struct Glyph

@@ -20,6 +20,7 @@
 #include "Runtime/Textures/LoadImageIntoTexture.h"
 #include "Runtime/Textures/Tests/ImageCodecFixtures.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace codecfixtures;
 using namespace texturetests;
@@ -51,12 +52,7 @@ bool HoldsErrorImage(Texture2D* texture)
         && memcmp(texture->GetRawImageData(), kDummyErrorImage, sizeof(kDummyErrorImage)) == 0;
 }
 
-std::string TempFolder()
-{
-    char pattern[] = "/tmp/orvel-codec-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made != nullptr ? made : "";
-}
+
 } // namespace
 
 TEST_F(ImageCodecTest, DecodesPngAndJpegIntoFlippedTextures)
@@ -408,7 +404,8 @@ TEST(ImageEncoderTests, PngOfARenderedPictureDecodesBackToItsPixels)
 
 TEST(ImageEncoderTests, PngFileWrittenOnAnotherThread)
 {
-    const std::string folder = TempFolder();
+    const testsupport::TemporaryFolder made("orvel-codec");
+    const std::string folder = made.Path();
     ASSERT_FALSE(folder.empty());
     // Memory rows run bottom-up: memory row 31 is the top of the picture.
     Image image(64, 32, kTexFormatRGB24);
@@ -446,8 +443,6 @@ TEST(ImageEncoderTests, PngFileWrittenOnAnotherThread)
     EXPECT_EQ(5, decoded.rgba[5 * 4]);
     EXPECT_EQ(31, decoded.rgba[5 * 4 + 1]);
     EXPECT_EQ(0, decoded.rgba[31 * 64 * 4 + 1]);
-    unlink(path.c_str());
-    rmdir(folder.c_str());
 }
 
 TEST(ImageEncoderTests, BufferGrowthAndMemoryDestination)

@@ -18,6 +18,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace texturetests;
 
@@ -354,7 +355,7 @@ TEST_F(Texture2DTest, AStoreNeitherTheFileNorTheResourceCanFillIsRefusedBeforeIt
     // A resource file of exactly the store's bytes; tests run side by side in
     // separate processes, so each gets its own.
     const std::string resourcePath =
-        ::testing::TempDir() + "texture_resource_" + std::to_string((long)getpid()) + ".resS";
+        testsupport::TemporaryRoot() + "/texture_resource_" + std::to_string((long)getpid()) + ".resS";
     FILE* file = std::fopen(resourcePath.c_str(), "wb");
     ASSERT_NE(nullptr, file);
     const std::vector<uint8_t> zeros(storeBytes, 0);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace texturetests;
 
@@ -260,7 +261,7 @@ protected:
         const SharedTextureData* store = texture->GetSharedTextureData();
         pixels->assign(store->m_Data.begin(), store->m_Data.begin() + store->m_ImageSize);
         // Tests run side by side in separate processes: each gets its own file.
-        m_Path = ::testing::TempDir() + "texture_stream_" +
+        m_Path = testsupport::TemporaryRoot() + "/texture_stream_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                  std::to_string((long)getpid()) + ".resS";
         FILE* file = std::fopen(m_Path.c_str(), "wb");

@@ -20,6 +20,7 @@
 #include "Runtime/Textures/Tests/ImageCodecFixtures.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebRequest.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -44,8 +45,7 @@ protected:
     }
     void Serve(const std::string& body)
     {
-        m_Path = "/tmp/orvel-web-texture-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_Path = m_Folder / "body";
         ASSERT_TRUE(archivetest::WriteArchiveFile(m_Path, body));
         ASSERT_TRUE(m_Server.Start(false, m_Path));
     }
@@ -65,6 +65,7 @@ protected:
     RecordingGfxDevice m_Device;
     GraphicsCaps m_SavedCaps;
     WebTestServer m_Server;
+    testsupport::TemporaryFolder m_Folder{"orvel-web-texture"};
     std::string m_Path;
 };
 

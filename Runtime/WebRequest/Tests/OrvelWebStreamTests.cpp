@@ -11,6 +11,7 @@
 #include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/WWW.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace archivetest;
 
@@ -225,8 +226,7 @@ protected:
         WebRequestFixture::SetUp();
         InitializeOrvelWebStreams();
         m_Archive = MakeArchive();
-        m_Path = "/tmp/orvel-web-archive-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_Path = m_Folder / "archive";
         ASSERT_TRUE(WriteArchiveFile(m_Path, m_Archive));
         ASSERT_TRUE(m_Server.Start(false, m_Path));
     }
@@ -240,6 +240,7 @@ protected:
 
     WebTestServer m_Server;
     std::string m_Archive;
+    testsupport::TemporaryFolder m_Folder{"orvel-web-archive"};
     std::string m_Path;
 };
 

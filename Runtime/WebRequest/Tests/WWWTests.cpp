@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Tests/Support/TurkishCharacterType.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -67,9 +68,9 @@ TEST_F(WWWTests, ALocalFileOfAnyCaseMayBeReadBeforeItIsDoneAlsoInATurkishLocale)
     ScopedTurkishCharacterType turkish;
     if (!turkish.IsActive())
         GTEST_SKIP() << "no Turkish locale can be compiled on this system";
-    char folder[] = "/tmp/orvel-www-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string pipe = std::string(folder) + "/pipe";
+    const testsupport::TemporaryFolder folder("orvel-www");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string pipe = folder / "pipe";
     ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
     {
         WWWRef www(GetWWW("FILE://" + pipe));
@@ -81,8 +82,6 @@ TEST_F(WWWTests, ALocalFileOfAnyCaseMayBeReadBeforeItIsDoneAlsoInATurkishLocale)
         close(writer);
         EXPECT_TRUE(WaitDone(www.www));
     }
-    unlink(pipe.c_str());
-    rmdir(folder);
 }
 
 // A program may end with downloads nobody released (a script's, which the

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -569,9 +570,9 @@ TEST(WebRequestManager, SendWithoutJobQueueFailsWithoutRunning)
 
 TEST_F(WebRequestTests, FileHandlerWritesTheBody)
 {
-    char dirTemplate[] = "/tmp/orvel-web-vfs-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dirTemplate));
-    const std::string path = std::string(dirTemplate) + "/body.bin";
+    const testsupport::TemporaryFolder folder("orvel-web-vfs");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder / "body.bin";
     DownloadHandlerVFS* handler = ORVEL_NEW(DownloadHandlerVFS, kMemWebRequest)();
     HandlerRef<DownloadHandlerVFS> ref(handler);
     ASSERT_TRUE(handler->Init(path.c_str()));
@@ -590,8 +591,6 @@ TEST_F(WebRequestTests, FileHandlerWritesTheBody)
     ASSERT_EQ(70000u, n);
     written.resize(n);
     EXPECT_EQ(Pattern(70000), written);
-    unlink(path.c_str());
-    rmdir(dirTemplate);
 
     // Without a locked file the handler takes nothing and the transfer fails.
     DownloadHandlerVFS* unopened = ORVEL_NEW(DownloadHandlerVFS, kMemWebRequest)();

@@ -1,4 +1,5 @@
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -49,11 +50,6 @@ bool RunQuiet(const std::vector<std::string>& args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void RemoveTree(const std::string& dir)
-{
-    if (!dir.empty())
-        RunQuiet({ "rm", "-rf", dir });
-}
 }
 
 bool WebTestServer::Start(bool tls, const std::string& archivePath, const std::string& logPath)
@@ -63,10 +59,9 @@ bool WebTestServer::Start(bool tls, const std::string& archivePath, const std::s
     std::vector<std::string> args = { "python3", ORVEL_WEB_TEST_SERVER_SCRIPT };
     if (tls)
     {
-        char dirTemplate[] = "/tmp/orvel-web-tls-XXXXXX";
-        if (mkdtemp(dirTemplate) == nullptr)
+        m_TempDir = testsupport::MakeTemporaryFolder("orvel-web-tls");
+        if (m_TempDir.empty())
             return false;
-        m_TempDir = dirTemplate;
         std::string cert = m_TempDir + "/cert.pem", key = m_TempDir + "/key.pem";
         if (!RunQuiet({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
                         "/CN=127.0.0.1", "-keyout", key, "-out", cert }))
@@ -145,7 +140,7 @@ void WebTestServer::Stop()
         m_Pid = -1;
     }
     m_Port = 0;
-    RemoveTree(m_TempDir);
+    testsupport::RemoveTree(m_TempDir);
     m_TempDir.clear();
 }
 

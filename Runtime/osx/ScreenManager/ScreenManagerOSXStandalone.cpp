@@ -7,7 +7,6 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Geometry/FSAALevel.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -457,6 +456,7 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
     if (!IsGfxDevice() || !gl.Load())
         return;
     GfxDevice& device = GetGfxDevice();
+    ReportQualityFSAALevel("the downscaled full-screen buffer", width, height, samples);
 
     if (!IsLegacyGLDevice())
     {

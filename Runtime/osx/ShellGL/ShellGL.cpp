@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Settings/QualitySettings.h"
 
 uint32_t gSelectedDisplay = 0;
@@ -31,6 +32,29 @@ void SetSwapInterval(CGLContextObj context, int interval)
     CGLSetParameter(context, kCGLCPSwapInterval, &interval);
 }
 } // namespace
+
+int ChooseSuitableFSAALevel(int width, int height, int colorBytesPerPixel, int resolveBytesPerPixel,
+                            int depthBytesPerPixel, int requestedSamples)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    FSAADeviceInfo device;
+    device.hasMultiSample = caps.hasMultiSample;
+    const IVRDevice* vr = GetIVRDevice();
+    device.vrDisablesBackBufferMSAA = vr != nullptr && vr->GetActive() && vr->GetDisableBackBufferMSAA();
+    device.videoMemoryMB = caps.videoMemoryMB;
+    return ChooseSuitableFSAALevel(device, width, height, colorBytesPerPixel, resolveBytesPerPixel, depthBytesPerPixel,
+                                   requestedSamples);
+}
+
+void ReportQualityFSAALevel(const char* buffer, int width, int height, int samples)
+{
+    const QualitySettings* settings = GetQualitySettingsPtr();
+    if (settings == nullptr)
+        return;
+    const QualitySettings::QualitySetting& level = settings->GetCurrent();
+    printf_console("Anti-aliasing: %d samples for %s of %d x %d at the quality level \"%s\", which asks for %d\n",
+                   samples, buffer, width, height, level.name.c_str(), level.antiAliasing);
+}
 
 void SetDisplayID(uint32_t displayID)
 {
@@ -112,11 +136,14 @@ GraphicsContextGL MakeNewContextGL(GfxDeviceLevelGL level, int width, int height
     }
 
     int request = antiAliasing != nullptr ? *antiAliasing : 0;
-    if (request < 0)
+    const bool qualityRequest = request < 0;
+    if (qualityRequest)
         request = CurrentQualityAntiAliasing();
     const int samples = ChooseSuitableFSAALevel(width, height, lowColor ? 2 : 4, 4, depthBytes, request);
     if (antiAliasing != nullptr)
         *antiAliasing = samples;
+    if (qualityRequest)
+        ReportQualityFSAALevel("the window's back buffer", width, height, samples);
 
     std::vector<CGLPixelFormatAttribute> attributes;
     GeneratePixelAttributes(colorBits, depthBits, stencilBits, attributes, level, doubleBuffer, fullscreen != 0, samples, pbuffer);

@@ -29,9 +29,20 @@ void SetGraphicsBatchMode(bool batchMode);
 /// double buffer, renderer or no recovery, pbuffer, samples).
 void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, std::vector<CGLPixelFormatAttribute>& attributes,
                              GfxDeviceLevelGL level, bool doubleBuffer, bool fullscreen, int samples, bool pbuffer);
+/// The samples for a back buffer of width x height (bytes per pixel of colour,
+/// resolve and depth) as this device affords them: none without multisampling
+/// or when an active VR device wants the back buffer without it; else the
+/// request halved until the buffers fit the budget its video memory gives.
+int ChooseSuitableFSAALevel(int width, int height, int colorBytesPerPixel, int resolveBytesPerPixel,
+                            int depthBytesPerPixel, int requestedSamples);
+/// Logs the samples chosen for a buffer ("the window's back buffer", "the
+/// downscaled full-screen buffer") of width x height at the current quality
+/// level, with what the level asks for.
+void ReportQualityFSAALevel(const char* buffer, int width, int height, int samples);
+
 /// A context sharing with the master; its `context` is null on failure (the
 /// errors are logged). `antiAliasing` in: the wanted samples (negative: the
-/// quality level's); out: the samples asked for.
+/// quality level's, and the choice is logged); out: the samples asked for.
 GraphicsContextGL MakeNewContextGL(GfxDeviceLevelGL level, int width, int height, int fullscreen, bool doubleBuffer, bool pbuffer,
                                    bool lowColor, DepthBufferFormat depth, int* antiAliasing, bool unused);
 /// MakeNewContextGL without the 16-bit option, as a new heap record; null on failure.

@@ -1,20 +1,24 @@
 #!/bin/sh
 # The windowed player on the sample game under a private Xvfb: one window
 # titled from the bundle's name, frames until the sample's script quits
-# (status 0), captures of the window's frames that show the scene, a
-# termination signal ends it with status 0, and the close box asks first:
-# "Cancel" keeps it running, "Quit" ends it after the frame.
+# (status 0), captures of the window's frames that show the scene, the
+# anti-aliasing chosen for the window's quality level (halved in a window too
+# large for the video memory's budget), a termination signal ends it with
+# status 0, and the close box asks first: "Cancel" keeps it running, "Quit"
+# ends it after the frame.
 # Skips (status 77) without Xvfb.
 set -u
 player="$1"
 tool="$2"
 [ -x /usr/bin/Xvfb ] || { echo "no Xvfb"; exit 77; }
-scratch=$(mktemp -d /tmp/orvel-windowed-XXXXXX)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvel-windowed-XXXXXX")
 xvfb_pid=""
+big_xvfb_pid=""
 player_pid=""
 cleanup() {
     [ -n "$player_pid" ] && kill -KILL "$player_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$big_xvfb_pid" ] && kill "$big_xvfb_pid" 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -84,6 +88,46 @@ for frame in 1 30; do
     shows_scene "$shot" 640 480 || fail "capture of frame $frame does not show the scene"
 done
 
+# chosen_for_quality <buffer> <width> <height>: the log's anti-aliasing line for
+# that buffer names the samples its quality level asks for, which a buffer of
+# this size affords whatever the request (one sample or none is no
+# multisampling: 0).
+chosen_for_quality() {
+    aa_line=$(grep -o "Anti-aliasing: [0-9]* samples for $1 of $2 x $3 at the quality level \"[^\"]*\", which asks for [0-9]*" \
+              "$scratch/player.log" | head -n 1)
+    [ -n "$aa_line" ] || return 1
+    aa_samples=${aa_line#Anti-aliasing: }
+    aa_samples=${aa_samples%% *}
+    aa_asked=${aa_line##* }
+    [ "$aa_asked" -le 1 ] && aa_asked=0
+    [ "$aa_samples" = "$aa_asked" ]
+}
+chosen_for_quality "the window's back buffer" 640 480 ||
+    fail "no anti-aliasing line of the 640x480 window's quality level: $(grep 'Anti-aliasing' "$scratch/player.log")"
+
+# 1b'. A 2048x2048 window on a larger display of its own whose sample asks
+#      its quality level for 8 samples (as a game's options would; the window
+#      is made again): 8 would need 278528 KB of the back buffer's colour,
+#      depth and resolve, not below the 256 MB budget the device's 1024 MB of
+#      video memory gives, so the choice halves to 4.
+Xvfb -displayfd 3 -screen 0 2560x2560x24 -nolisten tcp 3>"$scratch/big-display" >/dev/null 2>&1 &
+big_xvfb_pid=$!
+i=0
+while [ ! -s "$scratch/big-display" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$scratch/big-display" ] || fail "the large display's Xvfb did not start"
+mkdir -p "$scratch/big-home"
+DISPLAY=":$(head -n 1 "$scratch/big-display")" HOME="$scratch/big-home" ORVEL_SAMPLE_FRAMES=5 ORVEL_SAMPLE_ANTIALIASING=8 \
+    timeout 120 "$player" -screen-fullscreen 0 -screen-width 2048 -screen-height 2048 -logFile "$scratch/player.log" \
+    >/dev/null 2>&1 || fail "the 2048x2048 window's run ended with status $?"
+kill "$big_xvfb_pid" 2>/dev/null
+big_xvfb_pid=""
+chosen_for_quality "the window's back buffer" 2048 2048 ||
+    fail "the 2048x2048 window did not start with its quality level's request: $(grep 'Anti-aliasing' "$scratch/player.log")"
+grep -q 'Anti-aliasing: 4 samples for the window.s back buffer of 2048 x 2048 at the quality level "[^"]*", which asks for 8$' \
+    "$scratch/player.log" ||
+    fail "the 2048x2048 window did not halve 8 samples to 4: $(grep 'Anti-aliasing' "$scratch/player.log")"
+grep -q "Sample done after 5 frames" "$scratch/player.log" || fail "the 2048x2048 window did not play 5 frames"
+
 # 1c. By its own settings the sample starts in full screen at 1024x768 on this
 #     1280x1024 display: it draws offscreen at its own size and the frame is
 #     scaled over the display. The capture has the sample's size and shows the
@@ -100,6 +144,8 @@ i=0
 while [ ! -s "$scratch/orvel-sample-frame-1.png" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 sleep 0.5
 shows_scene "$scratch/orvel-sample-frame-1.png" 1024 768 || fail "the full-screen capture does not show the scene"
+chosen_for_quality "the downscaled full-screen buffer" 1024 768 ||
+    fail "no anti-aliasing line of the downscaled buffer's quality level: $(grep 'Anti-aliasing' "$scratch/player.log")"
 [ "$("$tool" size "Sample Game")" = "1280 1024" ] || fail "the full-screen window does not cover the display"
 # window_shows <r g b at the top left> <r g b at the bottom left>: the sky's
 # tone of the frame's top left corner (within 6 levels) and lit grass.

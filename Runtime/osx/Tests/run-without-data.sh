@@ -3,7 +3,7 @@
 # folder failure, exit with status 1 and not start the scripting runtime.
 set -u
 player="$1"
-root=$(mktemp -d /tmp/orvel-nodata-XXXXXX)
+root=$(mktemp -d "${TMPDIR:-/tmp}/orvel-nodata-XXXXXX")
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/Game.app/Contents/MacOS"
 ln -s "$player" "$root/Game.app/Contents/MacOS/Game"

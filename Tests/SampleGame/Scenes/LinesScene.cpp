@@ -9,9 +9,11 @@
 // "Leaver" is an empty object at (0, -3, 0) whose place a culling group
 // watches. "Swatch" is a cube whose Animator animates its renderer's colour
 // override and swaps its material (LinesSwatch.cpp). The probe on the camera
-// (Scripts/Lines/LineProbe.cs) renders the camera every frame, moves "Mover"
-// and "Leaver" and logs the group's events; check_lines.py projects the same
-// layout.
+// (Scripts/Lines/LineProbe.cs) renders "Lines Probe Camera" every frame (a
+// disabled camera at the scene camera's place with the same view, which
+// draws no layer and clears nothing: its render updates the renderers and
+// culls the group, and draws nothing), moves "Mover" and "Leaver" and logs
+// the group's events; check_lines.py projects the same layout.
 
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -42,10 +44,15 @@ void WriteLinesSwatch(SampleData::SceneWriter& scene);
 
 void WriteLinesScene(SampleData::SceneWriter& scene)
 {
-    Camera& camera =
-        scene.AddCamera("Lines Camera", Vector3f(0.0f, 0.0f, -10.0f), Quaternionf::identity(), ColorRGBAf(0, 0, 0, 1));
+    const Vector3f eye(0.0f, 0.0f, -10.0f);
+    Camera& camera = scene.AddCamera("Lines Camera", eye, Quaternionf::identity(), ColorRGBAf(0, 0, 0, 1));
     camera.SetFar(500.0f);
-    scene.AddScript(camera.GetGameObject(), "LineProbe");
+    Camera& probeCamera = scene.AddCamera("Lines Probe Camera", eye, Quaternionf::identity(), ColorRGBAf(0, 0, 0, 1));
+    probeCamera.SetFar(500.0f);
+    probeCamera.SetClearFlags(Camera::kDontClear);
+    probeCamera.SetCullingMask(0);
+    probeCamera.SetEnabled(false);
+    scene.SetScriptReferences(scene.AddScript(camera.GetGameObject(), "LineProbe"), {&probeCamera});
     SampleLook::AddSky(scene, camera);
     SampleLook::AddSun(scene, "Lines Sun", 30.0f, 50.0f);
     Orvel::GameObject& yard = SampleLook::AddProp(

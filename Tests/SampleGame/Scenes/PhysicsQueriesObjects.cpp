@@ -3,11 +3,12 @@
 // character controller that walks into it (Scripts/Physics/PhysicsWalker.cs),
 // and a script that asks the scene's queries from C# once the stack has
 // settled and reads the first box's contacts (Scripts/Physics/PhysicsQueries.cs).
-// Right of the stack (x 8, z -6), beyond the car, a rock: a mesh collider
-// over the cube mesh scaled to 3 x 1.98 x 3 (its top at y 2), with a second
-// character controller started inside it, which its first move puts on top
-// (Scripts/Physics/PhysicsBuriedController.cs). The wall is drawn in bricks
-// and the rock in stone; the controllers are not drawn.
+// Right of the stack (x 8, z -6), beyond the car, a rock standing on the
+// ground: a mesh collider over the cube mesh scaled to 3 x 2 x 3 (its top at
+// y 2), with a second character controller started inside it, which its
+// first move puts on top (Scripts/Physics/PhysicsBuriedController.cs). The
+// wall is drawn in bricks and the rock in stone; the controllers are not
+// drawn.
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -26,12 +27,9 @@ const Vector3f kPhysicsWallSize(1.0f, 3.0f, 3.0f);
 // The controller (height 2, radius 0.3) starts a little above the ground and
 // walks along -x into the wall's face at x -9.5.
 const Vector3f kPhysicsWalkerStart(-8.5f, 1.1f, -2.0f);
-// The rock's bottom stands a little above the ground's plane: the buried
-// controller tells the rock from a roof by a ray down from its centre meeting
-// the rock's own bottom first, which a bottom in the ground's plane would tie
-// with the ground.
-const Vector3f kPhysicsRockPlace(8.0f, 1.01f, -6.0f);
-const Vector3f kPhysicsRockSize(3.0f, 1.98f, 3.0f);
+// The rock stands on the ground: its bottom lies in the ground's plane.
+const Vector3f kPhysicsRockPlace(8.0f, 1.0f, -6.0f);
+const Vector3f kPhysicsRockSize(3.0f, 2.0f, 3.0f);
 }
 
 void WritePhysicsQueryObjects(SampleData::SceneWriter& scene, Mesh* cube)

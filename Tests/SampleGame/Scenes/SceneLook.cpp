@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
@@ -426,12 +428,51 @@ const char* const kShadowUniforms = "uniform mat4 _World2Shadow;\nuniform vec4 _
                                     "uniform sampler2DShadow _ShadowMapTexture;\n";
 const char* const kHardTerm = "  vec4 s = _World2Shadow * worldPos; vec3 p = s.xyz / s.w;\n"
                               "  shadow = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, p));\n";
+/// The mean of 5 x 5 comparisons a texel apart, each filtered bilinearly
+/// over its 2 x 2 texels: over the 6 x 6 texels about the point they weigh
+/// 1 - f, 1, 1, 1, 1, f along each axis (f the point's fraction of a texel).
+/// Those 36 comparisons are made by 9 gathers of 2 x 2 and weighed so, for a
+/// third of the lookups of the 25 filtered ones (on a software rasteriser the
+/// lit frame's largest cost), the same sum.
 const char* const kSoftTerm =
+    "  vec4 s = _World2Shadow * worldPos; vec3 p = s.xyz / s.w;\n"
+    "  vec2 size = vec2(textureSize(_ShadowMapTexture, 0)); vec2 u = p.xy * size - 0.5; vec2 i0 = floor(u);\n"
+    "  vec2 f = u - i0; float sum = 0.0;\n"
+    "  for (int b = 0; b < 3; ++b) for (int a = 0; a < 3; ++a) {\n"
+    "    vec4 g = textureGather(_ShadowMapTexture, (i0 + vec2(2 * a - 1, 2 * b - 1)) / size, p.z);\n"
+    "    float x0 = a == 0 ? 1.0 - f.x : 1.0; float x1 = a == 2 ? f.x : 1.0;\n"
+    "    float y0 = b == 0 ? 1.0 - f.y : 1.0; float y1 = b == 2 ? f.y : 1.0;\n"
+    "    sum += g.w * x0 * y0 + g.z * x1 * y0 + g.x * x0 * y1 + g.y * x1 * y1; }\n"
+    "  shadow = mix(_LightShadowData.x, 1.0, sum / 25.0);\n";
+/// The same as 25 filtered lookups, for the legacy device's GLSL 1.20, which
+/// has no gather.
+const char* const kSoftLookupsTerm =
     "  vec4 s = _World2Shadow * worldPos; vec3 p = s.xyz / s.w;\n"
     "  vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0)); float sum = 0.0;\n"
     "  for (int y = -2; y <= 2; ++y) for (int x = -2; x <= 2; ++x)\n"
     "    sum += texture(_ShadowMapTexture, vec3(p.xy + vec2(x, y) * texel, p.z));\n"
     "  shadow = mix(_LightShadowData.x, 1.0, sum / 25.0);\n";
+
+/// A lit surface's programs (surface(shadow uniforms, shadow term) gives its
+/// GLSL): 0 without shadows, 1 with hard ones, 2 with soft ones, 3 caster;
+/// and the legacy device's code of each ("" where the twin is made from the
+/// program itself: the soft one's is made from its 25 lookups).
+struct LitPrograms
+{
+    std::vector<std::vector<uint8_t> > programs;
+    std::vector<std::string> legacyCode;
+};
+
+LitPrograms MakeLitPrograms(const std::function<std::string(const char*, const char*)>& surface, const std::string& caster)
+{
+    LitPrograms lit;
+    lit.programs = {Program(surface("", ""), {"SHADOWS_OFF"}),
+                    Program(surface(kShadowUniforms, kHardTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+                    Program(surface(kShadowUniforms, kSoftTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+                    Program(caster)};
+    lit.legacyCode = {"", "", FixtureShaders::LegacyTwin(surface(kShadowUniforms, kSoftLookupsTerm)), ""};
+    return lit;
+}
 
 /// Depth only, pushed away from the light by the shadow map's biases.
 std::string CasterGLSL()
@@ -485,12 +526,8 @@ Shader* SurfaceShader(SampleData::SceneWriter& scene)
 {
     const std::string kind = "Lit";
     const std::string name = scene.GetName() + "/" + kind;
-    const std::vector<std::vector<uint8_t> > programs = {
-        Program(SurfaceGLSL("", ""), {"SHADOWS_OFF"}),
-        Program(SurfaceGLSL(kShadowUniforms, kHardTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
-        Program(SurfaceGLSL(kShadowUniforms, kSoftTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
-        Program(CasterGLSL())};
-    return scene.AddShaderWithPrograms(scene.GetName() + "-" + kind, SurfaceText(name), programs);
+    const LitPrograms lit = MakeLitPrograms(SurfaceGLSL, CasterGLSL());
+    return scene.AddShaderWithPrograms(scene.GetName() + "-" + kind, SurfaceText(name), lit.programs, lit.legacyCode);
 }
 
 const char* const kParticleGLSL =
@@ -811,14 +848,11 @@ Orvel::Material* LitVertexColour(SampleData::SceneWriter& scene, const char* nam
     SceneAssets& assets = AssetsOf(scene);
     if (assets.litVertexColour == nullptr)
     {
-        const std::vector<std::vector<uint8_t> > programs = {
-            Program(VertexColoured(SurfaceGLSL("", "")), {"SHADOWS_OFF"}),
-            Program(VertexColoured(SurfaceGLSL(kShadowUniforms, kHardTerm)), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
-            Program(VertexColoured(SurfaceGLSL(kShadowUniforms, kSoftTerm)),
-                    {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
-            Program(CasterGLSL())};
-        assets.litVertexColour = scene.AddShaderWithPrograms(
-            scene.GetName() + "-Lit Vertex Colour", SurfaceText(scene.GetName() + "/Lit Vertex Colour"), programs);
+        const LitPrograms lit = MakeLitPrograms(
+            [](const char* uniforms, const char* term) { return VertexColoured(SurfaceGLSL(uniforms, term)); }, CasterGLSL());
+        assets.litVertexColour =
+            scene.AddShaderWithPrograms(scene.GetName() + "-Lit Vertex Colour",
+                                        SurfaceText(scene.GetName() + "/Lit Vertex Colour"), lit.programs, lit.legacyCode);
     }
     return Textured(scene, name, assets.litVertexColour, texture, tint, Vector2f(1.0f, 1.0f));
 }
@@ -932,13 +966,10 @@ Orvel::Material* LitTerrain(SampleData::SceneWriter& scene, const char* name)
     SceneAssets& assets = AssetsOf(scene);
     if (assets.litTerrain == nullptr)
     {
-        const std::vector<std::vector<uint8_t> > programs = {
-            Program(TerrainSurfaceGLSL("", ""), {"SHADOWS_OFF"}),
-            Program(TerrainSurfaceGLSL(kShadowUniforms, kHardTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
-            Program(TerrainSurfaceGLSL(kShadowUniforms, kSoftTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
-            Program(CasterGLSL())};
+        const LitPrograms lit = MakeLitPrograms(TerrainSurfaceGLSL, CasterGLSL());
         assets.litTerrain = scene.AddShaderWithPrograms(scene.GetName() + "-Lit Terrain",
-                                                        TerrainSurfaceText(scene.GetName() + "/Lit Terrain"), programs);
+                                                        TerrainSurfaceText(scene.GetName() + "/Lit Terrain"), lit.programs,
+                                                        lit.legacyCode);
     }
     return scene.AddMaterial(name, assets.litTerrain, ColorRGBAf(1, 1, 1, 1));
 }
@@ -949,15 +980,13 @@ Orvel::Material* LitTree(SampleData::SceneWriter& scene, const char* name, Textu
     SceneAssets& assets = AssetsOf(scene);
     if (assets.litTree == nullptr)
     {
-        const std::vector<std::vector<uint8_t> > programs = {
-            Program(TreeScaled(SurfaceGLSL("", "")), {"SHADOWS_OFF"}),
-            Program(TreeScaled(SurfaceGLSL(kShadowUniforms, kHardTerm)), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
-            Program(TreeScaled(SurfaceGLSL(kShadowUniforms, kSoftTerm)), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
-            Program(TreeScaled(CasterGLSL()))};
+        const LitPrograms lit = MakeLitPrograms(
+            [](const char* uniforms, const char* term) { return TreeScaled(SurfaceGLSL(uniforms, term)); },
+            TreeScaled(CasterGLSL()));
         assets.litTree = scene.AddShaderWithPrograms(
             scene.GetName() + "-Lit Tree",
             WithDependency(SurfaceText(scene.GetName() + "/Lit Tree"), "BillboardShader", TreeFixture::kTreeImposterShaderName),
-            programs);
+            lit.programs, lit.legacyCode);
     }
     return Textured(scene, name, assets.litTree, texture, tint, tiling);
 }
@@ -1148,10 +1177,12 @@ std::string LitShaderText(const std::string& name)
 
 std::vector<std::vector<uint8_t> > LitShaderPrograms()
 {
-    return {Program(SurfaceGLSL("", ""), {"SHADOWS_OFF"}),
-            Program(SurfaceGLSL(kShadowUniforms, kHardTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
-            Program(SurfaceGLSL(kShadowUniforms, kSoftTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
-            Program(CasterGLSL())};
+    return MakeLitPrograms(SurfaceGLSL, CasterGLSL()).programs;
+}
+
+std::vector<std::string> LitShaderLegacyCode()
+{
+    return MakeLitPrograms(SurfaceGLSL, CasterGLSL()).legacyCode;
 }
 
 std::string SkyShaderText(const std::string& name)

@@ -210,6 +210,10 @@ std::string LitShaderText(const std::string& name);
 /// The lit shader's GLSL 4.10 programs: 0 without shadows, 1 with hard ones,
 /// 2 with soft ones (each with its keywords), 3 the shadow caster.
 std::vector<std::vector<uint8_t> > LitShaderPrograms();
+/// The legacy device's code of each of those programs: "" where its twin is
+/// made from the program itself, the GLSL 1.20 of the soft one (which gathers
+/// its comparisons, as GLSL 1.20 cannot).
+std::vector<std::string> LitShaderLegacyCode();
 /// The gradient sky's text, named name, its sub-programs those of entry 0;
 /// its material's "_Zenith", "_Horizon" and "_Ground" are the Sky's tones.
 std::string SkyShaderText(const std::string& name);

@@ -5,15 +5,30 @@
 // that has soft shadows, logs where the shadows and the lit ground beside them
 // fall in the picture, and takes a second picture with the shadow distance set
 // to 0, which shows none.
+//
+// Behind the row, on the right, a far wall stands in front of a point light
+// that casts shadows, with a small post under it: the scene's occlusion data
+// (its scene settings' tome, written in the occlusion kit's own format) holds
+// the far wall as an occluder. Seen from the camera the light's whole range
+// lies behind the wall, so a cull with occlusion culling drops the light (no
+// light, no shadow map for it) and the post; the script counts the visible
+// local lights and the shadow casters of a render with the camera's occlusion
+// culling on and off.
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "Platform/Umbra/Tests/TomeWriter.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/OcclusionPortal.h"
+#include "Runtime/Rendering/SceneSettings.h"
+#include "Runtime/Rendering/UmbraModule.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
@@ -30,6 +45,14 @@ const float kShadowStrength = 0.8f;
 const float kAmbient = 0.15f;
 const float kCameraHeight = 7.0f;
 const float kCameraDistance = 9.0f;
+// The far wall (x 2..6, y -0.5..3.2, z 5.85..6.15, sunk into the ground) and
+// the lamp behind it, whose range box (x 2.8..5.2, y -0.4..2, z 6.3..8.7) the
+// wall covers from the camera at (0, 7, -9).
+const Vector3f kFarWallCentre(4.0f, 1.35f, 6.0f);
+const Vector3f kFarWallSize(4.0f, 3.7f, 0.3f);
+const Vector3f kLampPosition(4.0f, 0.8f, 7.5f);
+const float kLampRange = 1.2f;
+const ColorRGBAf kFarWallColor(0.55f, 0.6f, 0.65f, 1.0f);
 
 std::vector<uint8_t> Program(const std::string& code, const std::vector<std::string>& keywords = {})
 {
@@ -116,6 +139,28 @@ Quaternionf AxisAngle(const Vector3f& axis, float degrees)
     const float s = std::sin(half);
     return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
 }
+
+/// The scene's occlusion data: one static object, the far wall's renderer, which
+/// is also the tome's one occluder. The scene settings keep the tome the
+/// occlusion module loads from the bytes, and write it back from there.
+void AddOcclusionData(SampleData::SceneWriter& scene, Renderer& farWall)
+{
+    // The module the player starts with its modules; the generator starts it
+    // for this scene's settings (it stays for the generator's life).
+    if (GetIUmbra() == nullptr)
+        InitializeUmbraModule();
+    const Vector3f min = kFarWallCentre - kFarWallSize * 0.5f;
+    const Vector3f max = kFarWallCentre + kFarWallSize * 0.5f;
+    Umbra::TestTome tome;
+    tome.objects = { { 0, { min.x, min.y, min.z }, { max.x, max.y, max.z }, 0 } };
+    tome.occluders = { { { min.x, min.y, min.z }, { max.x, max.y, max.z } } };
+    const std::vector<uint8_t> bytes = Umbra::WriteTestTome(tome);
+    SceneSettings& settings = static_cast<SceneSettings&>(*SampleData::Make(ClassTraits_SceneSettings::kClassID));
+    dynamic_array<PPtr<Renderer> > renderers(kMemTempAlloc);
+    renderers.push_back(PPtr<Renderer>(&farWall));
+    settings.SetUmbraTome(renderers, dynamic_array<PPtr<OcclusionPortal> >(kMemTempAlloc), bytes.data(), bytes.size());
+    scene.AddLevelManager(settings);
+}
 }
 
 void WriteShadowsScene(SampleData::SceneWriter& scene)
@@ -148,6 +193,23 @@ void WriteShadowsScene(SampleData::SceneWriter& scene)
     Orvel::GameObject& wall = scene.AddGameObject("Shadows Wall", Vector3f(3.0f, 0.9f, 0.0f));
     wall.QueryComponentTransform()->SetLocalScale(Vector3f(0.1f, 1.8f, 2.0f));
     scene.AddMeshRenderer(wall, scene.Cube(), scene.AddMaterial("Shadows Wall", lit, kWallColor));
+
+    // Behind the row: the far wall, the lamp behind it and a post under the lamp.
+    Orvel::GameObject& farWall = scene.AddGameObject("Shadows Far Wall", kFarWallCentre);
+    farWall.QueryComponentTransform()->SetLocalScale(kFarWallSize);
+    scene.AddMeshRenderer(farWall, scene.Cube(), scene.AddMaterial("Shadows Far Wall", lit, kFarWallColor));
+    Orvel::GameObject& post = scene.AddGameObject("Shadows Lamp Post", Vector3f(kLampPosition.x, 0.3f, kLampPosition.z));
+    post.QueryComponentTransform()->SetLocalScale(Vector3f(0.4f, 0.6f, 0.4f));
+    scene.AddMeshRenderer(post, scene.Cube(), scene.AddMaterial("Shadows Lamp Post", lit, kBoxColor));
+    Orvel::GameObject& lampObject = scene.AddGameObject("Shadows Lamp", kLampPosition);
+    Light& lamp = static_cast<Light&>(scene.AddComponent(lampObject, ClassTraits_Light::kClassID));
+    lamp.SetType(kLightPoint);
+    lamp.SetColor(ColorRGBAf(1.0f, 0.85f, 0.6f, 1.0f));
+    lamp.SetIntensity(1.0f);
+    lamp.SetShadowType(kShadowHard);
+    lamp.UnshareLightData();
+    lamp.GetWritableLightData().m_Range = kLampRange;
+    AddOcclusionData(scene, *farWall.QueryComponent<MeshRenderer>());
 
     Orvel::GameObject& probe = scene.AddGameObject("Shadows Probe");
     scene.AddScript(probe, "ShadowsProbe");

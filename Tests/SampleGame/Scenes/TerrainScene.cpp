@@ -12,6 +12,10 @@
 // grid of 8-cell patches, growing 8 to a cell in a band right of the centre
 // line in front of the camera. "Terrain" also carries a terrain collider bound
 // to the hill, which a second script (TerrainColliderProbe.cs) casts rays onto.
+// The soil, seen along the ground towards the hill, asks for anisotropic
+// filtering at level kSoilAnisoLevel, the grass for none: the scene shows it on
+// purpose, its script (TerrainAnisotropy.cs) takes the pictures of the quality
+// settings' other two modes beside the game's own.
 
 #include <cmath>
 #include <vector>
@@ -24,14 +28,18 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/ScriptFields.h"
 #include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
 const int kHillResolution = 129;
 const int kHillMapResolution = 64;
+// The anisotropic filtering the soil asks for (the grass asks for none: 1).
+const int kSoilAnisoLevel = 4;
 
 /// Golden straw, 32 x 32: bright blades rising from the bottom row, each of
 /// its own height and shade and tapering to its tip, over darker straw
@@ -121,6 +129,7 @@ TerrainData& MakeHill(SampleData::SceneWriter& scene)
     splats.Init(kHillMapResolution, kHillMapResolution);
     Texture2D* grass = SampleLook::Texture(scene, SampleLook::kGrass);
     Texture2D* soil = SampleLook::Texture(scene, SampleLook::kSoil);
+    soil->SetAnisoLevel(kSoilAnisoLevel);
     std::vector<SplatPrototype> layers(2);
     layers[0].texture = PPtr<Texture2D>(grass);
     layers[1].texture = PPtr<Texture2D>(soil);
@@ -186,4 +195,9 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     collider.m_EnableTreeColliders = true;
     scene.AddScript(probe, "TerrainColliderProbe");
     scene.AddScript(probe, "TerrainScriptCalls");
+    scene.SetScriptFields(scene.AddScript(probe, "TerrainAnisotropy"),
+                          SampleData::ScriptFields()
+                              .Reference("grass", "Texture2D", SampleLook::Texture(scene, SampleLook::kGrass))
+                              .Reference("soil", "Texture2D", SampleLook::Texture(scene, SampleLook::kSoil))
+                              .Int("soilLevel", kSoilAnisoLevel));
 }

@@ -13,7 +13,12 @@
 // behind its left shoulder.
 //
 // The sapling's Tree component (class 193) references "SaplingWind" and fills
-// the sapling's properties from the wind manager each time it is drawn.
+// the sapling's properties from the wind manager each time it is drawn. The
+// trees stand on a layer of their own, which the probe's camera "Wind Probe
+// Camera" alone sees: a disabled camera at the scene camera's place drawing
+// into a corner of 5 % of the screen a side, so that the probe's render each
+// frame draws the trees (and their wind fills) and nothing else, in a few
+// pixels and a small shadow map.
 // Behind the billboards stand three trees of the same wind, each a trunk and
 // a crown of bark and leaves under the sun, whose shader bends the crown
 // along the wind's direction by its strength and the sway's phase: they lean
@@ -24,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -105,6 +111,11 @@ std::vector<uint8_t> SwayProgram(const char* glsl)
     return program.bytes;
 }
 
+// The layer of the trees, which the probe's camera draws.
+const int kWindTreesLayer = 8;
+// The probe camera's viewport, in fractions of the screen from its lower left.
+const float kProbeViewport = 0.05f;
+
 // The trees behind the billboards: where each stands and how tall it is.
 const struct
 {
@@ -126,6 +137,7 @@ Orvel::GameObject& AddWindTree(SampleData::SceneWriter& scene, const char* name,
     MeshRenderer& renderer = *go.QueryComponent<MeshRenderer>();
     renderer.SetMaterialCount(2);
     renderer.SetMaterial(PPtr<Orvel::Material>(leaves), 1);
+    go.SetLayer(kWindTreesLayer);
     Tree& tree = static_cast<Tree&>(scene.AddComponent(go, ClassTraits_Tree::kClassID));
     PPtr<SpeedTreeWindAsset> asset;
     asset.SetInstanceID(wind.GetInstanceID());
@@ -160,7 +172,13 @@ void WriteWindBillboards(SampleData::SceneWriter& scene);
 
 void WriteWindScene(SampleData::SceneWriter& scene)
 {
-    Camera& camera = scene.AddCamera("Wind Camera", Vector3f(0.0f, 1.5f, -10.0f), Quaternionf::identity(), ColorRGBAf());
+    const Vector3f eye(0.0f, 1.5f, -10.0f);
+    Camera& camera = scene.AddCamera("Wind Camera", eye, Quaternionf::identity(), ColorRGBAf());
+    Camera& probeCamera = scene.AddCamera("Wind Probe Camera", eye, Quaternionf::identity(), ColorRGBAf());
+    probeCamera.SetClearFlags(Camera::kDepthOnly);
+    probeCamera.SetCullingMask(1u << kWindTreesLayer);
+    probeCamera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, kProbeViewport, kProbeViewport));
+    probeCamera.SetEnabled(false);
     SampleLook::AddSky(scene, camera);
     SampleLook::AddSun(scene, "Wind Sun", 30.0f, 45.0f);
     SampleLook::AddProp(scene, "Meadow", SampleLook::Field(scene, 160.0f, 4.0f, 16),
@@ -194,7 +212,7 @@ void WriteWindScene(SampleData::SceneWriter& scene)
     scene.AddAsset(wind);
 
     Orvel::GameObject& probe = scene.AddGameObject("Wind Probe");
-    scene.AddScript(probe, "TreeWindProbe");
+    scene.SetScriptReferences(scene.AddScript(probe, "TreeWindProbe"), {&probeCamera});
     scene.AddScript(probe, "TreeCallsProbe");
     WriteWindBillboards(scene);
     WriteWindTrees(scene, wind);

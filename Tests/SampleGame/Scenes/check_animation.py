@@ -15,6 +15,7 @@ import math
 import os
 import re
 
+import pictures
 import sample_run
 
 # The reports the scene makes on purpose (sample_run.check_reports): the
@@ -73,18 +74,16 @@ def looks_like(colour, tint, tolerance=0.12):
     return all(abs(c / float(brightest) - t / top) <= tolerance for c, t in zip(colour, tint))
 
 
+def looks_like_a_bar(colour):
+    return any(looks_like(colour, tint) for tint in ALL_TINTS)
+
+
 def check_border(path, name):
     """No pixel of the picture's border (BORDER wide) looks like a bar."""
-    width, height, channels, rows = sample_run.read_picture(path)
-    found = 0
-    for y in range(height):
-        row = rows[y]
-        xs = range(width) if y < BORDER or y >= height - BORDER else \
-            list(range(BORDER)) + list(range(width - BORDER, width))
-        for x in xs:
-            colour = tuple(row[x * channels:x * channels + 3])
-            if any(looks_like(colour, tint) for tint in ALL_TINTS):
-                found += 1
+    width, height, _, _ = sample_run.read_picture(path)
+    found = sum(pictures.count(path, looks_like_a_bar, box, step=1) for box in (
+        (0, 0, width - 1, BORDER - 1), (0, height - BORDER, width - 1, height - 1),
+        (0, BORDER, BORDER - 1, height - BORDER - 1), (width - BORDER, BORDER, width - 1, height - BORDER - 1)))
     return ["%d pixels of the border of %s look like a bar: a rig leaves the frame" % (found, name)] if found else []
 
 
@@ -158,16 +157,7 @@ def check_playing_log(lines):
 
 def arm_pixels(path):
     """The (x, y) of the pixels of the arm's colour, y counted from the bottom."""
-    width, height, channels, rows = sample_run.read_picture(path)
-    found = set()
-    for row_index in range(height):
-        row = rows[row_index]
-        y = height - 1 - row_index
-        for x in range(width):
-            colour = tuple(row[x * channels:x * channels + 3])
-            if looks_like(colour, ARM):
-                found.add((x, y))
-    return found
+    return set(pictures.where(path, lambda colour: looks_like(colour, ARM)))
 
 
 def check_playing_pictures(path):

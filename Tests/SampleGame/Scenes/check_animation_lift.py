@@ -8,6 +8,7 @@ its frame."""
 import os
 import re
 
+import pictures
 import sample_run
 
 SHOULDER_LINE = re.compile(r"^Animation: Frame (\d+): shoulder (-?\d+\.\d)$")
@@ -35,15 +36,8 @@ def check_lift_log(lines):
 def shoulder_centroid_height(path):
     """The mean height (from the bottom) of the shoulder bar's pixels, None without any."""
     looks = sample_run.checker("Animation")
-    width, height, channels, rows = sample_run.read_picture(path)
-    total, count = 0, 0
-    for row_index in range(height):
-        row = rows[row_index]
-        for x in range(width):
-            if looks.looks_like(tuple(row[x * channels:x * channels + 3]), looks.SHOULDER):
-                total += height - 1 - row_index
-                count += 1
-    return total / float(count) if count else None
+    found = pictures.where(path, lambda colour: looks.looks_like(colour, looks.SHOULDER))
+    return sum(y for _, y in found) / float(len(found)) if found else None
 
 
 def check_lift_pictures(path):

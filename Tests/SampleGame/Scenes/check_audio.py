@@ -48,6 +48,13 @@ EXPECTED_REPORTS = ("Exposed name does not exist: Nope",
                     "Theora movie in pixel format 4:4:4 cannot be played: only 4:2:0 movies are supported",
                     "Cannot find webcam device no camera available.")
 
+# The variables the scene's runs add (sample_run.run): the kit's
+# non-real-time output, which mixes one block each frame, so that the meter's
+# stretches hold the same blocks on every run whatever the machine's load,
+# and no frame waits for the mix (Scripts/Audio/AudioScene.cs). The sound
+# device's cases (CASES) play in real time.
+ENVIRONMENT = {"ORVEL_AUDIO_OUTPUT": "nrt"}
+
 SIZE = (1280, 960)
 
 LINES = [

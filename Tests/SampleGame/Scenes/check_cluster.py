@@ -19,6 +19,7 @@ master reads the device."""
 
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -267,6 +268,7 @@ def pair(samples, play_once):
         problems.append("slave: no disconnected line")
     with open(server_log) as f:
         served = f.read()
+    shutil.rmtree(home, ignore_errors=True)
     counts = re.findall(r"FakeDeviceServer: subscribers Joystick (\d+)", served)
     if counts != ["1"]:
         problems.append("the device server saw subscribers %s, not one" % counts)

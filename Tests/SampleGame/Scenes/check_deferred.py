@@ -5,8 +5,10 @@ normals) over every pixel the forward picture shows them in, the forward
 camera through none; and the deferred picture (the scene's own) and the
 pre-pass picture agree with the forward picture where it shows the lit scene."""
 
+import itertools
 import re
 
+import pictures
 import png_pixels
 import sample_run
 
@@ -67,27 +69,28 @@ def check_log(lines):
 
 
 def scene_pixels(width, height, channels, rows):
-    """(x, y, (r, g, b)) of every pixel not of the clear colour, y counted from the bottom."""
-    found = []
-    for y in range(height):
-        row = rows[height - 1 - y]
-        for x in range(width):
-            value = tuple(row[x * channels:x * channels + 3])
-            if not sample_run.near(CLEAR, value, 2):
-                found.append((x, y, value))
-    return found
+    """For each row from the top, which of its pixels are not of the clear colour (a list of bools)."""
+    of_scene = pictures.remembered(lambda value: not sample_run.near(CLEAR, value, 2))
+    return [list(map(of_scene, zip(row[0::channels], row[1::channels], row[2::channels]))) for row in rows]
 
 
-def compare(forward, other):
+def compare(forward_picture, forward, other):
     """(pixels compared, share within CLOSE, worst difference) over the forward picture's scene pixels."""
-    width, height, channels, rows = other
-    close, worst = 0, 0
-    for x, y, value in forward:
-        row = rows[height - 1 - y]
-        difference = max(abs(a - b) for a, b in zip(value, row[x * channels:x * channels + 3]))
-        close += difference <= CLOSE
-        worst = max(worst, difference)
-    return len(forward), close / float(max(len(forward), 1)), worst
+    forward_rows, forward_channels = forward_picture[3], forward_picture[2]
+    rows, channels = other[3], other[2]
+    count = close = worst = 0
+    for mask, forward_row, row in zip(forward, forward_rows, rows):
+        if forward_channels == channels:
+            differences = pictures.row_differences(forward_row, row, channels)
+        else:
+            differences = [max(abs(a - b) for a, b in zip(forward_row[x * forward_channels:x * forward_channels + 3],
+                                                           row[x * channels:x * channels + 3]))
+                           for x in range(len(mask))]
+        found = list(itertools.compress(differences, mask))
+        count += len(found)
+        close += sum(map(CLOSE.__ge__, found))
+        worst = max([worst] + found)
+    return count, close / float(max(count, 1)), worst
 
 
 def check_picture(path):
@@ -98,9 +101,10 @@ def check_picture(path):
         return problems
     forward_picture = png_pixels.read_png(forward_path)
     forward = scene_pixels(*forward_picture)
+    shown = sum(sum(mask) for mask in forward)
     width, height = forward_picture[0], forward_picture[1]
-    if len(forward) < width * height // 2:
-        return ["the forward picture shows the scene in only %d pixels" % len(forward)]
+    if shown < width * height // 2:
+        return ["the forward picture shows the scene in only %d pixels" % shown]
     for label, picture in (("deferred", path), ("pre-pass", sample_run.extra_picture(path, "PrePass"))):
         try:
             other = png_pixels.read_png(picture)
@@ -110,13 +114,13 @@ def check_picture(path):
         if (other[0], other[1]) != (width, height):
             problems.append("the %s picture is %dx%d" % ((label,) + other[:2]))
             continue
-        count, share, worst = compare(forward, other)
+        count, share, worst = compare(forward_picture, forward, other)
         if share < CLOSE_SHARE or worst > WORST:
             problems.append("the %s picture differs from the forward one: %.2f%% of %d scene pixels within %d, "
                             "worst %d (at least %.1f%% within %d, none beyond %d)" %
                             (label, share * 100, count, CLOSE, worst, CLOSE_SHARE * 100, CLOSE, WORST))
         covered = _COVERED.get(label)
-        expected = len(forward) / float(FACTOR * FACTOR)
+        expected = shown / float(FACTOR * FACTOR)
         if covered is not None and abs(covered - expected) > expected * COVERAGE_TOLERANCE:
             problems.append("the %s camera's buffer held %d object pixels, the forward picture shows %.0f" %
                             (label, covered, expected))

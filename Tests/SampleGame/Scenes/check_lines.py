@@ -49,6 +49,8 @@ WHITE = (255, 255, 255)
 TRAIL_KEYS = [(0, 255 - (255 * i + 2) // 4, (255 * i + 2) // 4) for i in range(5)]
 
 CAMERA_LINE = re.compile(r"^Lines: camera fov ([0-9.]+) aspect ([0-9.]+)$")
+# The camera the culling group follows, which draws nothing: the scene camera's view.
+PROBE_CAMERA_LINE = "Lines: probe camera fov %s aspect %s"
 EVENT_LINE = re.compile(r"^Lines: sphere (\d+) visible (True|False) band (\d+) frame (\d+)$")
 TRAIL_LINE = re.compile(r"^Lines: trail bounds x (-?[0-9.]+) to (-?[0-9.]+) y (-?[0-9.]+) to (-?[0-9.]+) frame (\d+)$")
 # Half the trail's larger width (0.4): its bounds reach that far past its points.
@@ -114,6 +116,7 @@ def check_log(lines):
         _CAMERA["fov"], _CAMERA["aspect"] = float(camera[0].group(1)), float(camera[0].group(2))
         if abs(_CAMERA["aspect"] - WIDTH / HEIGHT) > 0.01:
             problems.append("camera aspect %.4f, not the picture's %.4f" % (_CAMERA["aspect"], WIDTH / HEIGHT))
+        problems += sample_run.expect_lines(lines, [PROBE_CAMERA_LINE % camera[0].groups()])
 
     events = [m for m in (EVENT_LINE.match(line) for line in lines) if m]
     leaves = first_invisible_frame()

@@ -14,6 +14,7 @@ left one the grass."""
 import math
 import os
 
+import pictures
 import sample_run
 
 WIDTH, HEIGHT = 1280, 960
@@ -73,15 +74,7 @@ def expected_box(distance, level):
 
 def warm_box(rows, channels, width, height):
     """(left, bottom, right, top) of the warm pixels, y counted from the bottom; None without one."""
-    left, right, bottom, top = width, -1, height, -1
-    warm = sample_run.is_warm
-    for row_index, row in enumerate(rows):
-        y = height - 1 - row_index
-        for x in range(width):
-            if warm(tuple(row[x * channels:x * channels + 3])):
-                left, right = min(left, x), max(right, x)
-                bottom, top = min(bottom, y), max(top, y)
-    return None if right < 0 else (left, bottom, right, top)
+    return pictures.bounds((width, height, channels, rows), sample_run.is_warm, step=1)[0]
 
 
 def check_picture(path):

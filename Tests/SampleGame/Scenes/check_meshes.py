@@ -24,9 +24,12 @@ import sample_run
 EXPECTED_REPORTS = ("Not allowed to access vertices on mesh 'Uploaded Cube'",)
 
 WIDTH, HEIGHT = 1280, 960
-# The painted cubes' front faces at their centres, lit by the sun.
+# The painted cubes' front faces at their centres, lit by the sun: the mean
+# of the 5 x 5 pixels there (the brushed paint's texels vary by a dozen levels
+# from pixel to pixel, their mean by a few).
 BATCH = (59, 180, 82)
-BATCH_TOLERANCE = 10
+BATCH_PATCH = 5
+BATCH_TOLERANCE = 6
 # The gradient halfway up the sphere, where it faces the camera, lit.
 MIDDLE = (162, 100, 25)
 CAMERA_Z = -8.0
@@ -162,8 +165,11 @@ def check_picture(path):
                                                                                       (colour, reference)))
 
     cubes = [project(-4.75 + 0.5 * i, -2.0, 0.0) for i in range(20)]
-    _, colours = sample_run.pixels(path, [(int(round(x)), int(round(y))) for x, y in cubes])
-    for index, colour in enumerate(colours):
+    width, height, channels, rows = sample_run.read_picture(path)
+    half = BATCH_PATCH // 2
+    for index, (x, y) in enumerate(cubes):
+        left, top = int(round(x)) - half, height - 1 - int(round(y)) - half
+        colour = sample_run.patch_mean(rows, channels, left, top, BATCH_PATCH)
         if not sample_run.near(BATCH, colour, BATCH_TOLERANCE):
-            problems.append("Batch %d's centre is %s, not %s" % (index, colour, BATCH))
+            problems.append("Batch %d's centre is %s on average, not %s" % (index, colour, BATCH))
     return problems

@@ -22,6 +22,7 @@ import math
 import os
 import re
 
+import pictures
 import sample_run
 
 # The gradient sky at the top corners (30 degrees above the view's centre, 20
@@ -113,26 +114,24 @@ def check_frame(picture, final):
 
     stream = inside_stream = first_half = second_half = 0
     cubes = cubes_right = cubes_in_box = 0
+    found = pictures.kinds_by_row((width, height, channels, rows), lambda colour: "stream" if near(colour, STREAM, 8)
+                                  else "cubes" if near(colour, CUBES, 8) else None)
     stream_end = -1
-    for y in range(height):
-        row = rows[y]
-        for x in range(width):
-            colour = tuple(row[x * channels:x * channels + 3])
-            if near(colour, STREAM, 8):
-                stream += 1
-                stream_end = max(stream_end, x)
-                if inside(x, y):
-                    inside_stream += 1
-                    if x < middle:
-                        first_half += 1
-                    else:
-                        second_half += 1
-            elif near(colour, CUBES, 8):
-                cubes += 1
-                if x >= width / 2:
-                    cubes_right += 1
-                if inside(x, y):
-                    cubes_in_box += 1
+    for x, y in found.get("stream", []):
+        stream += 1
+        stream_end = max(stream_end, x)
+        if inside(x, y):
+            inside_stream += 1
+            if x < middle:
+                first_half += 1
+            else:
+                second_half += 1
+    for x, y in found.get("cubes", []):
+        cubes += 1
+        if x >= width / 2:
+            cubes_right += 1
+        if inside(x, y):
+            cubes_in_box += 1
     if stream < 2000:
         problems.append("%d pixels of the stream's colour, want at least 2000" % stream)
     elif inside_stream < 0.95 * stream:
@@ -193,16 +192,10 @@ def check_motion_log(lines):
 
 def check_motion_picture(width, height, channels, rows):
     problems = []
-    bent = []
-    magenta = 0
-    for y in range(height):
-        row = rows[y]
-        for x in range(width):
-            colour = tuple(row[x * channels:x * channels + 3])
-            if near(colour, BENT, 16):
-                bent.append((x, y))
-            elif near(colour, SHRINK, 8):
-                magenta += 1
+    found = pictures.kinds_by_row((width, height, channels, rows), lambda colour: "bent" if near(colour, BENT, 16)
+                                  else "shrink" if near(colour, SHRINK, 8) else None)
+    bent = found.get("bent", [])
+    magenta = len(found.get("shrink", []))
     if magenta:
         problems.append("%d pixels of the shrunk emitter's colour" % magenta)
     if len(bent) < 50:
@@ -277,14 +270,18 @@ def check_birth_picture(width, height, channels, rows):
     cone = []
     cubes = []
     box = cone_box()
-    for y in range(height):
-        row = rows[y]
-        for x in range(width):
-            colour = tuple(row[x * channels:x * channels + 3])
-            if box[0] <= x <= box[2] and box[1] <= y <= box[3] and is_cone_colour(colour):
-                cone.append((x, y, colour))
-            elif near(colour, CUBES, 8):
+    # Each pixel's colour: whether it is the cone's, whether the cubes'.
+    found = pictures.kinds_by_row((width, height, channels, rows), lambda colour: (is_cone_colour(colour), near(colour, CUBES, 8))
+                                  if is_cone_colour(colour) or near(colour, CUBES, 8) else None)
+    for (of_cone, of_cubes), places in found.items():
+        for x, y in places:
+            if box[0] <= x <= box[2] and box[1] <= y <= box[3] and of_cone:
+                cone.append((x, y, tuple(rows[y][x * channels:x * channels + 3])))
+            elif of_cubes:
                 cubes.append((x, y))
+    # In the picture's order, row by row, as the cone's pixels were always listed.
+    cone.sort(key=lambda pixel: (pixel[1], pixel[0]))
+    cubes.sort(key=lambda pixel: (pixel[1], pixel[0]))
     if len(cone) < 500:
         return problems + ["%d pixels of the cone's colours, want at least 500" % len(cone)]
 
@@ -355,15 +352,11 @@ def check_collision_picture(width, height, channels, rows):
     _, floor = project(DROP_FLOOR)
     _, below = project(DROP_BELOW)
     between = under = 0
-    for y in range(height):
-        row = rows[y]
-        for x in range(width):
-            if not near(tuple(row[x * channels:x * channels + 3]), DROP, 12):
-                continue
-            if y > below:
-                under += 1
-            elif abs(x - left) <= DROP_PAD and top - DROP_PAD <= y <= floor:
-                between += 1
+    for x, y in pictures.kinds_by_row((width, height, channels, rows), lambda colour: near(colour, DROP, 12)).get(True, []):
+        if y > below:
+            under += 1
+        elif abs(x - left) <= DROP_PAD and top - DROP_PAD <= y <= floor:
+            between += 1
     problems = []
     if between == 0:
         problems.append("no pixel of the dropped particles' colour between their emitter and the floor plane")
@@ -488,15 +481,12 @@ def check_legacy_glow_log(lines):
 def check_legacy_glow_picture(width, height, channels, rows):
     cx, cy = project(LEGACY_GLOW_AT)
     near_glow = left_of_centre = 0
-    for y in range(height):
-        row = rows[y]
-        for x in range(width):
-            if not near(tuple(row[x * channels:x * channels + 3]), LEGACY_GLOW, 16):
-                continue
-            if x < width / 2:
-                left_of_centre += 1
-            elif (x - cx) ** 2 + (y - cy) ** 2 <= LEGACY_GLOW_REACH ** 2:
-                near_glow += 1
+    for x, y in pictures.kinds_by_row((width, height, channels, rows),
+                                      lambda colour: near(colour, LEGACY_GLOW, 16)).get(True, []):
+        if x < width / 2:
+            left_of_centre += 1
+        elif (x - cx) ** 2 + (y - cy) ** 2 <= LEGACY_GLOW_REACH ** 2:
+            near_glow += 1
     problems = []
     if near_glow == 0:
         problems.append("no pixel of the legacy glow's colour within %d pixels of (%.0f, %.0f)" %

@@ -10,7 +10,8 @@ transform that passes through a static trigger once and shoves a dynamic box
 out of its way; out of view, a wheel a configurable joint's velocity drive
 turns at the speed its script asks for, a weight a configurable joint's
 linear limit holds on a circle while it swings, and a character controller
-started inside a rock that ends standing on it. The pictures, from above and
+started inside a rock standing on the ground, which its first move pushes out
+onto the rock's top, where it stays. The pictures, from above and
 in front of the stack, lit by a sun: the stack of alternating red and blue
 boxes on the yard's grey flagstones with its shadow, the yellow ball on top,
 grass beyond and the sky at the top, the teal car on its dark tyres right of
@@ -352,18 +353,33 @@ def check_configurable(lines):
 
 
 BURIED = re.compile(r"^Physics: Buried controller foot %s grounded (True|False)$" % NUMBER)
-# The rock's top (PhysicsQueriesObjects.cpp); the controller stands on it
-# within its skin width.
+PUSHED_OUT = re.compile(r"^Physics: Buried controller pushed out from foot %s to %s$" % (NUMBER, NUMBER))
+# The rock stands on the ground, its top at y 2 (PhysicsQueriesObjects.cpp);
+# the controller starts with its foot on the rock's bottom and stands on the
+# top within its skin width.
+ROCK_BOTTOM = 0.0
 ROCK_TOP = 2.0
 SKIN = 0.08
 
 
+def on_rock_top(foot):
+    return ROCK_TOP - 0.01 <= foot <= ROCK_TOP + SKIN + 0.01
+
+
 def check_buried(lines):
-    """The character controller started inside the rock stands on its top."""
-    match, problems = only_match(lines, BURIED, "the buried controller")
+    """The character controller started inside the rock standing on the
+    ground is pushed out by its first move and stands on the rock's top."""
+    match, problems = only_match(lines, PUSHED_OUT, "the buried controller's first move")
+    if match:
+        before, after = float(match.group(1)), float(match.group(2))
+        if not (ROCK_BOTTOM - 0.01 <= before < ROCK_TOP) or not on_rock_top(after):
+            problems.append("the controller started inside the rock with its foot at %.2f ends its first move at %.2f: "
+                            "not pushed out onto the rock's top at %.1f" % (before, after, ROCK_TOP))
+    match, missing = only_match(lines, BURIED, "the buried controller")
+    problems += missing
     if match:
         foot = float(match.group(1))
-        if match.group(2) != "True" or not ROCK_TOP - 0.01 <= foot <= ROCK_TOP + SKIN + 0.01:
+        if match.group(2) != "True" or not on_rock_top(foot):
             problems.append("the controller started inside the rock ends with its foot at %.2f, grounded %s: "
                             "not standing on the rock's top at %.1f" % (foot, match.group(2), ROCK_TOP))
     return problems

@@ -1,7 +1,10 @@
 """Checks of "Shadows" (Scripts/Shadows/ShadowsProbe.cs): the quality level
 and the sun it logs; in its picture each caster's shadow is darker than the
 lit ground beside it by a margin, on the side away from the sun, and the
-picture taken with the shadow distance at 0 shows no shadow there."""
+picture taken with the shadow distance at 0 shows no shadow there. The lamp
+behind the far wall, which the scene's occlusion data hides, is no visible
+local light of a render with the camera's occlusion culling on and one
+without it, and the post under it is drawn only without it."""
 
 import re
 
@@ -18,11 +21,17 @@ LINES = [
     "Shadows: shadow distance 0.0 for the picture without shadows",
     "Shadows: shadow distance 40.0 again",
     "Shadows: done after 6 frames",
-    # Without shadows a render draws the four objects and no shadow map.
-    "Shadows: a render without shadows makes 4 draw calls, 0 shadow casters",
+    # Without shadows a render draws the six objects (the ground, the three
+    # casters, the far wall and the post behind it: these first renders come
+    # before the frame loop's first camera render builds the occlusion data
+    # into the renderer scene, so they cull without it) and no shadow map.
+    "Shadows: a render without shadows makes 6 draw calls, 0 shadow casters",
 ]
-# With shadows the four objects (the ground too) go into the sun's map first.
+# With shadows the six objects go into the sun's map first.
 WITH_SHADOWS = re.compile(r"^Shadows: a render with shadows makes (\d+) draw calls, (\d+) shadow casters$")
+SHADOW_CASTERS = 6
+# A render with the camera's occlusion culling on, then off.
+OCCLUSION = re.compile(r"^Shadows: occlusion culling (on|off): (\d+) visible local lights, (\d+) draw calls$")
 # Where each caster's shadow and the lit ground on the sun's side of it show,
 # in screen pixels from the bottom left (the script logs them); the sun shines
 # towards +x, so each shadow lies right of its lit point.
@@ -85,9 +94,29 @@ def check_log(lines):
     counts = [m.groups() for m in (WITH_SHADOWS.match(line) for line in lines) if m]
     if len(counts) != 1:
         problems.append("no single line of a render with shadows")
-    elif int(counts[0][1]) != 4 or int(counts[0][0]) <= 4:
-        problems.append("a render with shadows made %s draw calls with %s shadow casters (4 casters, more than 4 draws)"
-                        % counts[0])
+    elif int(counts[0][1]) != SHADOW_CASTERS or int(counts[0][0]) <= SHADOW_CASTERS:
+        problems.append("a render with shadows made %s draw calls with %s shadow casters (%d casters, more draws)"
+                        % (counts[0] + (SHADOW_CASTERS,)))
+    problems += check_occlusion(lines)
+    return problems
+
+
+def check_occlusion(lines):
+    """The lamp behind the far wall is a visible local light only without
+    occlusion culling, and the post behind the wall is drawn only then."""
+    renders = [m.groups() for m in (OCCLUSION.match(line) for line in lines) if m]
+    if [r[0] for r in renders] != ["on", "off"]:
+        return ["no line of a render with occlusion culling on, then off (%s)" % renders]
+    on, off = ((int(lights), int(draws)) for _, lights, draws in renders)
+    problems = []
+    if on[0] != 0:
+        problems.append("with occlusion culling the lamp behind the far wall is still one of %d visible local lights"
+                        % on[0])
+    if off[0] != 1:
+        problems.append("without occlusion culling %d visible local lights, not the lamp alone" % off[0])
+    if off[1] != on[1] + 1:
+        problems.append("without occlusion culling %d draw calls, not one more (the post behind the wall) than the "
+                        "%d with it" % (off[1], on[1]))
     return problems
 
 

@@ -22,6 +22,7 @@ device, which skins nothing on the device."""
 import os
 import re
 
+import pictures
 import png_pixels
 import sample_run
 
@@ -128,15 +129,8 @@ POINTS = [
 def bar_box(path):
     """(left, bottom, right, top) of the bar's pixels in the rows around it,
     y counted from the bottom; None without one."""
-    width, height, channels, rows = sample_run.read_picture(path)
-    left, right, bottom, top = width, -1, height, -1
-    for y in range(AROUND[0], AROUND[1] + 1, STEP):
-        row = rows[height - 1 - y]
-        for x in range(0, width, STEP):
-            if is_bar(tuple(row[x * channels:x * channels + 3])):
-                left, right = min(left, x), max(right, x)
-                bottom, top = min(bottom, y), max(top, y)
-    return None if right < 0 else (left, bottom, right, top)
+    width, _, _, _ = sample_run.read_picture(path)
+    return pictures.bounds(path, is_bar, (0, AROUND[0], width - 1, AROUND[1]), step=STEP)[0]
 
 
 def check_one(path, label, index, expected_box):
@@ -185,7 +179,13 @@ def compare_views(bar_path, copy_path, label):
         a, b = bar_rows[height - 1 - y], copy_rows[height - 1 - y]
         if bytes(a) == bytes(b) and channels == copy_channels:
             continue
-        for x in range(width):
+        if channels == copy_channels:
+            # Only the pixels that differ by more than DEVICE_LEVELS count.
+            differences = pictures.row_differences(a, b, channels)
+            xs = [x for x, d in enumerate(differences) if d > DEVICE_LEVELS]
+        else:
+            xs = range(width)
+        for x in xs:
             p, q = tuple(a[x * channels:x * channels + 3]), tuple(b[x * copy_channels:x * copy_channels + 3])
             d = max(abs(u - v) for u, v in zip(p, q))
             if d <= DEVICE_LEVELS:

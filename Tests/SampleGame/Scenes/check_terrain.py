@@ -15,9 +15,13 @@ the heights the terrain samples and the asset interpolates; after the slope
 point's samples are set to a quarter of the height, the ray and the sample
 there meet the new height; no warning of the terrain collider is logged. The
 probe's field "hill" is read from the level as stored, and no file is
-reported corrupted."""
+reported corrupted. The ground's anisotropic filtering under the quality
+settings' three modes (Scripts/Terrain/TerrainAnisotropy.cs): far flat ground
+shimmers less where it is filtered, the soil (level 4) in the game's mode and
+with filtering forced on, the grass (level 1) only when it is forced."""
 
 import math
+import os
 import re
 
 import sample_run
@@ -189,24 +193,45 @@ def yellow(colour):
     return r > 150 and g > 140 and b < 90 and abs(r - g) < 40
 
 
+# The points of the band's ground looked at: a grid of this many steps a side.
+BAND_GRID = 40
+# The straw's blades stand apart, soil showing between them: at least this
+# share of the grid's points over the band are yellow (about 0.07 where the
+# textures are filtered per texture, 0.1 with anisotropic filtering forced on).
+BAND_YELLOW = 0.05
+
+
+def band_points(shift=0.0):
+    """The pixels that show the band's grid half way up the grass (0.5 to 1
+    tall, above its cut-off foot), the band moved shift along x."""
+    points = set()
+    for i in range(BAND_GRID + 1):
+        for j in range(BAND_GRID + 1):
+            x = BAND_X[0] + shift + i * (BAND_X[1] - BAND_X[0]) / BAND_GRID
+            z = BAND_Z[0] + j * (BAND_Z[1] - BAND_Z[0]) / BAND_GRID
+            px, py = project((x, hill_height(x, z) + 0.4, z))
+            points.add((int(round(px)), int(round(py))))
+    return sorted(points)
+
+
 def check_grass(path):
-    """Several pixels over the band are yellow; the same rows beside it keep the soil layer."""
-    samples = []
-    for u in (0.2, 0.35, 0.5, 0.65, 0.8):
-        for v in (0.25, 0.5, 0.75):
-            x = BAND_X[0] + u * (BAND_X[1] - BAND_X[0])
-            z = BAND_Z[0] + v * (BAND_Z[1] - BAND_Z[0])
-            # Half way up the grass (0.5 to 1 tall), above the cut-off foot.
-            samples.append(project((x, hill_height(x, z) + 0.4, z)))
-    points = [(int(round(x)), int(round(y))) for x, y in samples]
+    """The straw over the band, yellow at a share of its points, and none on
+    the same rows a band's width to its left; the soil layer right beside it."""
+    points = band_points()
     width, height = PICTURE
     if any(not (0 <= x < width and 0 <= y < height) for x, y in points):
         return ["the grass band projects outside the picture: %s" % points]
     _, values = sample_run.pixels(path, points)
     found = sum(1 for value in values if yellow(value))
     problems = []
-    if found < 4:
-        problems.append("%d of %d pixels over the grass band are yellow: %s" % (found, len(points), values))
+    if found < BAND_YELLOW * len(points):
+        problems.append("%d of %d pixels over the grass band are yellow, not %.2f of them" %
+                        (found, len(points), BAND_YELLOW))
+    left = band_points(-(BAND_X[1] - BAND_X[0]))
+    _, values = sample_run.pixels(path, left)
+    strays = [(point, value) for point, value in zip(left, values) if yellow(value)]
+    if strays:
+        problems.append("%d pixels left of the grass band are yellow: %s" % (len(strays), strays[:5]))
     z = sum(BAND_Z) * 0.5
     beside = []
     for x in (BAND_X[0] - 6.0, BAND_X[1] + 6.0):
@@ -344,13 +369,86 @@ def check_trees_picture(path):
     return problems
 
 
-check_log_before_trees = check_log
-check_picture_before_trees = check_picture
+
+# The ground's anisotropic filtering (Scripts/Terrain/TerrainAnisotropy.cs):
+# the soil asks for level 4, the grass for none; the pictures "aniso-off"
+# (the quality settings' mode 0) and "aniso-forced" (mode 2) beside the
+# scene's own (mode 1, each texture's level).
+ANISOTROPY_LINES = [
+    "Terrain: anisotropic filtering 1, grass level 1 soil level 4 (stored 4)",
+    "Terrain: anisotropic filtering 0 for aniso-off",
+    "Terrain: anisotropic filtering 2 for aniso-forced",
+    "Terrain: anisotropic filtering 1 for the scene's picture",
+]
+# Patches of flat ground far along the view, away from the trees and the
+# straw (left, bottom, right, top; y from the bottom): grass on the left,
+# soil on the right.
+FAR_GRASS = (250, 400, 449, 519)
+FAR_SOIL = (1120, 400, 1279, 519)
+# How far the filtered ground's shimmer must fall below the unfiltered's
+# (about 0.41 for the grass forced to level 9, 0.72 for the soil at level 4 on
+# llvmpipe), and how close two pictures of one filtering keep it (they are
+# taken two frames apart).
+FILTERED_GRASS = 0.6
+FILTERED_SOIL = 0.85
+SAME_FILTERING = 0.1
+
+
+def shimmer(path, box):
+    """The mean difference of luminance (0.3 r + 0.6 g + 0.1 b) between each
+    pixel of box and its right neighbour: the texels' aliasing where the
+    ground is seen at a grazing angle, which anisotropic filtering smooths."""
+    width, height, channels, rows = sample_run.read_picture(path)
+    left, bottom, right, top = box
+    total = count = 0
+    for y in range(bottom, top + 1):
+        row = rows[height - 1 - y]
+        r, g, b = (row[left * channels + i:(right + 1) * channels:channels] for i in range(3))
+        luminance = [3 * u + 6 * v + w for u, v, w in zip(r, g, b)]
+        total += sum(abs(p - q) for p, q in zip(luminance, luminance[1:]))
+        count += len(luminance) - 1
+    return total / (10.0 * count) if count else 0.0
+
+
+def check_anisotropy_log(lines):
+    return sample_run.expect_lines(lines, ANISOTROPY_LINES)
+
+
+def check_anisotropy_pictures(path):
+    """Mode 0 leaves the soil shimmering as the grass does, mode 1 filters the
+    soil alone (the grass shimmers as in mode 0), mode 2 both (the soil at
+    least as smoothly as mode 1)."""
+    shots = {"off": sample_run.extra_picture(path, "aniso-off"), "game": path,
+             "forced": sample_run.extra_picture(path, "aniso-forced")}
+    missing = ["no picture %s" % shot for shot in shots.values() if not shot or not os.path.isfile(shot)]
+    if missing:
+        return missing
+    grass = {mode: shimmer(shot, FAR_GRASS) for mode, shot in shots.items()}
+    soil = {mode: shimmer(shot, FAR_SOIL) for mode, shot in shots.items()}
+    problems = []
+    if not grass["forced"] < FILTERED_GRASS * min(grass["off"], grass["game"]):
+        problems.append("the far grass shimmers %.3f with filtering forced on, not below %.2f of %.3f off and %.3f "
+                        "in the game's mode" % (grass["forced"], FILTERED_GRASS, grass["off"], grass["game"]))
+    if abs(grass["game"] - grass["off"]) > SAME_FILTERING * grass["off"]:
+        problems.append("the far grass (level 1) shimmers %.3f in the game's mode and %.3f off, not alike" %
+                        (grass["game"], grass["off"]))
+    if not soil["game"] < FILTERED_SOIL * soil["off"]:
+        problems.append("the far soil (level 4) shimmers %.3f in the game's mode, not below %.2f of %.3f off" %
+                        (soil["game"], FILTERED_SOIL, soil["off"]))
+    if soil["forced"] > (1.0 + SAME_FILTERING) * soil["game"]:
+        problems.append("the far soil shimmers %.3f with filtering forced on, more than %.3f in the game's mode" %
+                        (soil["forced"], soil["game"]))
+    return problems
+
+
+# The hill's own checks above, then its trees' and its ground's filtering.
+check_hill_log = check_log
+check_hill_picture = check_picture
 
 
 def check_log(lines):
-    return check_log_before_trees(lines) + check_trees_log(lines)
+    return check_hill_log(lines) + check_trees_log(lines) + check_anisotropy_log(lines)
 
 
 def check_picture(path):
-    return check_picture_before_trees(path) + check_trees_picture(path)
+    return check_hill_picture(path) + check_trees_picture(path) + check_anisotropy_pictures(path)

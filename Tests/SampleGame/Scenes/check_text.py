@@ -177,9 +177,18 @@ PLATE = (CENTRE[0] - 200, CENTRE[1] - 60, CENTRE[0] + 199, CENTRE[1] + 59)
 PLATE_FRAME = 6
 
 
+# The fill's texels (Scenes/TextScene.cpp) and its alpha: over any colour of
+# the yard behind it, a channel lies between the fill's share of its texel
+# and that plus the yard's share of full brightness.
+PLATE_FILL = (18, 22, 30)
+PLATE_ALPHA = 224 / 255.0
+PLATE_TOLERANCE = 3
+
+
 def is_plate(rgb):
     """The plate's fill: dark slate, the yard behind it showing through a little."""
-    return max(rgb) < 72 and rgb[2] >= rgb[0]
+    return all(PLATE_ALPHA * fill - PLATE_TOLERANCE <= value <= PLATE_ALPHA * fill + (1.0 - PLATE_ALPHA) * 255 + PLATE_TOLERANCE
+               for value, fill in zip(rgb, PLATE_FILL))
 
 
 def is_gold(rgb):
@@ -197,7 +206,7 @@ def check_plate(path):
                       ("above the text", (left + inner, top - inner - 20, right - inner, top - inner)),
                       ("below the text", (left + inner, bottom + inner, right - inner, bottom + inner + 20))):
         share = pictures.share(path, is_plate, box, step=3)
-        if share < 0.98:
+        if share < 1.0:
             problems.append("the title's plate %s %s is its dark fill at %.2f of its pixels, not all" % (name, box, share))
     for name, box in (("left", (left, bottom + 10, left + PLATE_FRAME - 2, top - 10)),
                       ("right", (right - PLATE_FRAME + 2, bottom + 10, right, top - 10)),

@@ -195,26 +195,42 @@ def check_text(path, rect):
     fifths = [0] * 5
     outside = 0
     first_outside = None
+    # What each colour is (asked once per colour): of the text within 40
+    # levels, of the board within DRAWN, like the text, of the text within 24.
+    kind = pictures.remembered(lambda rgb: (sample_run.near(TEXT, rgb, 40),
+                                            all(abs(c - k) <= DRAWN for c, k in zip(rgb, board)),
+                                            sample_run.near(TEXT, rgb, TEXT_LIKE), sample_run.near(TEXT, rgb, 24)))
     for row_index, row in enumerate(rows):
         y = height - 1 - row_index
-        for x in range(width):
-            r, g, b = row[x * channels:x * channels + 3]
-            cx, cy = x + 0.5, y + 0.5
+        cy = y + 0.5
+        colours = list(zip(row[0::channels], row[1::channels], row[2::channels]))
+        kinds = list(map(kind, colours))
+        if not (cy0 <= cy <= cy1 or by0 <= cy <= by1 or y0 - slack <= cy <= y1 + slack):
+            # Off the canvas text's, the board's and the rectangle's rows: only
+            # the text's colour counts, as outside.
+            like = [x for x, k in enumerate(kinds) if k[2]]
+            if like:
+                outside += len(like)
+                if first_outside is None:
+                    first_outside = (like[0], y, colours[like[0]])
+            continue
+        for x, (near_canvas_text, board_like, text_like, text_colour) in enumerate(kinds):
+            cx = x + 0.5
             if cx0 <= cx <= cx1 and cy0 <= cy <= cy1:
-                canvas_text += 1 if sample_run.near(TEXT, (r, g, b), 40) else 0
+                canvas_text += 1 if near_canvas_text else 0
                 continue
             on_board = bx0 <= cx <= bx1 and by0 <= cy <= by1
-            if on_board and abs(r - board[0]) <= DRAWN and abs(g - board[1]) <= DRAWN and abs(b - board[2]) <= DRAWN:
+            if on_board and board_like:
                 continue
             in_rect = x0 - slack <= cx <= x1 + slack and y0 - slack <= cy <= y1 + slack
             if not in_rect:
-                if on_board or sample_run.near(TEXT, (r, g, b), TEXT_LIKE):
+                if on_board or text_like:
                     outside += 1
                     if first_outside is None:
-                        first_outside = (x, y, (r, g, b))
+                        first_outside = (x, y, colours[x])
                 continue
             drawn.append((x, y))
-            if sample_run.near(TEXT, (r, g, b), 24):
+            if text_colour:
                 fifths[min(4, max(0, int((cx - x0) / w * 5)))] += 1
     if canvas_text < 2000:
         problems.append("the canvas text: %d pixels of the text colour in its rectangle, not at least 2000" % canvas_text)

@@ -10,7 +10,8 @@ using OrvelEngine.SceneManagement;
 // the last are captured to PNG files at twice the screen size, in the existing
 // folder "ORVEL_SAMPLE_CAPTURES" names, else in "TMPDIR", else in "/tmp".
 // With "ORVEL_SAMPLE_SCENE" set it plays other scenes of the build instead
-// (SampleScenes.cs).
+// (SampleScenes.cs). "ORVEL_SAMPLE_ANTIALIASING" sets the quality level's
+// anti-aliasing at the start, as a game's options would.
 public partial class SampleDriver : DizoDadurized
 {
     public const int DefaultFrames = 300;
@@ -163,6 +164,11 @@ public partial class SampleDriver : DizoDadurized
         m_QuitAfter = FramesToRun();
         m_ReportEvery = ReportInterval();
         m_CaptureFolder = CaptureFolder();
+        // The player makes the window again for the new sample count.
+        int samples;
+        string antiAliasing = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_ANTIALIASING");
+        if (antiAliasing != null && int.TryParse(antiAliasing, out samples))
+            QualitySettings.antiAliasing = samples;
         string scenes = ScenesToPlay();
         // Copies of the scene's spinner, each turning on its own. The copies are
         // the spinner's cube alone: its marks (the nose and the band that show

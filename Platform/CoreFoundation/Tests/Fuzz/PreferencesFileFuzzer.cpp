@@ -3,6 +3,7 @@
 
 #include "Platform/CoreFoundation/PreferencesStore.h"
 #include "Tests/Support/Fuzz/FuzzInput.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +12,13 @@
 
 namespace
 {
+/// The file inputs are written to, in a folder of the process's own removed at its exit.
 std::string FuzzFile()
 {
-    static std::string path = "/tmp/orvel-prefs-fuzz-" + std::to_string(getpid()) + ".json";
-    return path;
+    static const std::string folder = testsupport::MakeTemporaryFolder("orvel-prefs-fuzz");
+    static const bool removedAtExit = std::atexit([] { testsupport::RemoveTree(folder); }) == 0;
+    (void)removedAtExit;
+    return folder + "/input.json";
 }
 }
 

@@ -1,6 +1,6 @@
 // Fuzz entry of tome loading: the input is the tome's bytes. A loaded tome is
 // read through every accessor and queried in two jobs with all gates closed,
-// then freed.
+// its occlusion buffer asked about each object's box, then freed.
 // Properties: nothing crashes or reads outside the bytes given; a refused tome
 // reports no objects, gates or clusters; a query's lists stay within their
 // capacities.
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (tome->getStatus() != 0)
     {
-        if (tome->getObjectCount() != 0 || tome->getGateCount() != 0 || tome->getClusterCount() != 0)
+        if (tome->getObjectCount() != 0 || tome->getGateCount() != 0 || tome->getClusterCount() != 0 ||
+            tome->getOccluderCount() != 0)
             abort();
         Umbra::TomeLoader::freeTome(tome);
         return 0;
@@ -33,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int clusters = tome->getClusterCount();
     for (int i = 0; i < tome->getGateCount(); ++i)
         (void)tome->getGateUserID(i);
+    for (int i = 0; i < tome->getOccluderCount(); ++i)
+    {
+        Umbra::Vector3 min, max;
+        tome->getOccluderBounds(i, min, max);
+    }
     std::vector<int> objectStorage((size_t)objects + 1);
     std::vector<int> clusterStorage((size_t)clusters + 1);
     std::vector<uint8_t> gates((size_t)tome->getGateStateSize() + 4, 0);
@@ -54,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         for (int i = 0; i < objectList.getSize(); ++i)
             (void)tome->getObjectUserID(objectList.getPtr()[i]);
+        for (int i = 0; i < objects; ++i)
+        {
+            Umbra::Vector3 min, max;
+            tome->getObjectBounds(i, min, max);
+            (void)buffer.testAABBVisibility(min, max);
+        }
     }
     Umbra::TomeLoader::freeTome(tome);
     return 0;
@@ -71,6 +83,10 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     tome.gates = { { 3, { 0, 0, 0 }, { 1, 1, 1 } } };
     const std::vector<uint8_t> gated = Umbra::WriteTestTome(tome);
     FuzzEntrySupport::WriteSeed(folder, "gated", gated.data(), gated.size());
+    // A wall between the camera at the origin and the last object.
+    tome.occluders = { { { 2, 2, 2.5f }, { 5, 5, 2.6f } } };
+    const std::vector<uint8_t> occluded = Umbra::WriteTestTome(tome);
+    FuzzEntrySupport::WriteSeed(folder, "occluded", occluded.data(), occluded.size());
     FuzzEntrySupport::WriteSeed(folder, "truncated", gated.data(), gated.size() - 5);
     FuzzEntrySupport::WriteSeed(folder, "empty", gated.data(), 0);
 }

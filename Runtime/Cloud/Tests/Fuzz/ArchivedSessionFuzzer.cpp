@@ -16,6 +16,7 @@
 #include "Runtime/Cloud/Service/DataDispatcher.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -78,9 +79,10 @@ std::string ScratchArchive()
     static std::string root;
     if (root.empty())
     {
-        char pattern[] = "/tmp/orvel-cloud-fuzz-XXXXXX";
-        root = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-        atexit([] { nftw(root.c_str(), &RemoveFuzzEntry, 16, FTW_DEPTH | FTW_PHYS); });
+        root = testsupport::MakeTemporaryFolder("orvel-cloud-fuzz");
+        if (root.empty())
+            abort();
+        atexit([] { testsupport::RemoveTree(root); });
     }
     return root + "/ArchivedEvents";
 }

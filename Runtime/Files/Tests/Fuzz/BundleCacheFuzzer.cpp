@@ -34,6 +34,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -47,9 +48,7 @@ void RemoveCacheFuzzScratch()
 {
     if (gScratch.empty())
         return;
-    const std::string command = "rm -rf '" + gScratch + "'";
-    int status = std::system(command.c_str());
-    (void)status;
+    testsupport::RemoveTree(gScratch);
 }
 
 bool InitializeCacheFuzz()
@@ -62,11 +61,9 @@ bool InitializeCacheFuzz()
     FileSystem::Start();
     InitializeAsyncReadManager();
     SetPersistentManager(ORVEL_NEW(PathNamePersistentManager, kMemManager)(2));
-    char pattern[] = "/tmp/orvel-cache-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr)
+    gScratch = testsupport::MakeTemporaryFolder("orvel-cache-fuzz");
+    if (gScratch.empty())
         abort();
-    gScratch = made;
     std::atexit(&RemoveCacheFuzzScratch);
     const std::string home = gScratch + "/home";
     mkdir(home.c_str(), 0755);

@@ -14,10 +14,12 @@
 
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
-const char kNameFuzzRoot[] = "/tmp/orvel-cache-name-fuzz";
+// The scratch HOME the caches are named under, removed when the process ends.
+std::string gNameFuzzRoot;
 
 [[noreturn]] void NameFuzzFail(const char* what, const std::string& text)
 {
@@ -39,7 +41,11 @@ void CheckBelow(const std::string& folder, const std::string& base)
 bool InitializeNameFuzz()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
-    setenv("HOME", kNameFuzzRoot, 1);
+    gNameFuzzRoot = testsupport::MakeTemporaryFolder("orvel-cache-name-fuzz");
+    if (gNameFuzzRoot.empty())
+        abort();
+    std::atexit([] { testsupport::RemoveTree(gNameFuzzRoot); });
+    setenv("HOME", gNameFuzzRoot.c_str(), 1);
     return true;
 }
 }
@@ -59,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     Cache cache;
     cache.ReadCacheIndex("Orvel/Fuzz", false);
-    const std::string base = std::string(kNameFuzzRoot) + "/Library/Caches/Orvel/Fuzz";
+    const std::string base = gNameFuzzRoot + "/Library/Caches/Orvel/Fuzz";
     CheckBelow(cache.GetFolder(entry, false), base);
     CheckBelow(cache.GetFolder(name, false), base);
     CheckBelow(cache.GetFolder(url, false), base);

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/TextureFormats/TextureFormat.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -66,8 +67,8 @@ TEST(AsyncUploadStress, TexturesQueuedFromSeveralThreadsAllUploadIntact)
         CreateJobQueueWithWorkerCountForTests(2); // copies are prepared on job threads
     const int saved = GetGraphicsCaps().maxTextureSize;
     GetGraphicsCaps().maxTextureSize = 16384;
-    char path[] = "/tmp/orvel-async-upload-XXXXXX";
-    const int descriptor = mkstemp(path);
+    std::string path;
+    const int descriptor = testsupport::MakeTemporaryFile("orvel-async-upload", path);
     ASSERT_GE(descriptor, 0);
     const uint32_t kFileSize = 3 * 1024 * 1024;
     std::vector<uint8_t> bytes(kFileSize);
@@ -152,7 +153,7 @@ TEST(AsyncUploadStress, TexturesQueuedFromSeveralThreadsAllUploadIntact)
     EXPECT_EQ(loaders * perLoader, device.uploads.load());
     EXPECT_EQ(0, device.wrong.load());
     EXPECT_EQ(0u, manager.GetRingCapacity());
-    std::remove(path);
+    std::remove(path.c_str());
     GetGraphicsCaps().maxTextureSize = saved;
     if (ownReadManager)
         CleanupAsyncReadManager();

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -73,7 +74,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 // name is fixed: the death test's child process makes the same folder again.
 std::string DamagedClassLibraryFolder(const char* name, void (*damage)(std::string&))
 {
-    const std::string folder = ::testing::TempDir() + "damaged-class-library-" + name;
+    const std::string folder = testsupport::TemporaryRoot() + "/damaged-class-library-" + name;
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
         return std::string();
     std::string bytes = ReadFile(ORVEL_MANAGED_FIXTURE_DIR "/Managed/mscorlib.dll");
@@ -228,7 +229,7 @@ void StartAfterTheClassLibraryMoved(const std::string& folder)
 TEST(ScriptingRuntimeStartFailure, AClassLibraryOtherThanTheOneCheckedAheadIsCheckedItself)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string folder = ::testing::TempDir() + "class-library-moved";
+    const std::string folder = testsupport::TemporaryRoot() + "/class-library-moved";
     ASSERT_TRUE(mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST);
     const std::string line = "The class library \"" + folder +
                              "/mscorlib.dll\" cannot be used: the file is damaged: its metadata has no valid signature.\n";

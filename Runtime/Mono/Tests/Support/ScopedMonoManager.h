@@ -13,6 +13,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 class ScopedMonoManager
 {
@@ -46,14 +47,12 @@ class TemporaryDataFolder
 public:
     TemporaryDataFolder()
     {
-        char pattern[] = "/tmp/orvel-mono-XXXXXX";
-        m_Path = mkdtemp(pattern);
+        m_Path = testsupport::MakeTemporaryFolder("orvel-mono");
         std::filesystem::create_directories(m_Path + "/Managed");
     }
     ~TemporaryDataFolder()
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
+        testsupport::RemoveTree(m_Path);
     }
     const std::string& Path() const { return m_Path; }
     std::string Managed(const std::string& name) const { return m_Path + "/Managed/" + name; }

@@ -6,6 +6,7 @@
 // (scripts/tsan.sh) a missing release or acquire shows as a race.
 
 #include "Runtime/Core/Tests/Stress/StressScale.h"
+#include "Runtime/Networking/QNET/CommunicationBus.h"
 #include "Runtime/Networking/QNET/MessageQueue.h"
 #include "Runtime/Networking/QNET/Reactor.h"
 
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -108,6 +110,106 @@ TEST(QNETQueueStress, RecordsGoOutFilledAndComeBackAnswered)
     // record in flight.
     EXPECT_LE(out.NodesMade(), (uint32_t)kRecords + 1u) << "spent nodes are taken again";
     EXPECT_LE(back.NodesMade(), (uint32_t)kRecords + 1u);
+}
+
+// A buffer bus between its owner and the other thread, as a host's received
+// packets go to the main thread: the owner takes buffers and hands them over,
+// some with a second reference it drops itself while the other thread drops the
+// first (so both threads release the same buffer at once); the other thread
+// reads and answers each buffer's bytes before it gives it back. The counts
+// each side keeps are read from both threads all along: the figure in use never
+// goes past what the bus lets be taken, nor below zero, and each buffer comes
+// back once, after both references went.
+TEST(QNETBusStress, BuffersSharedByBothThreadsComeBackOnceAndTheCountsHold)
+{
+    const uint32_t kItems = ORVEL_STRESS_SCALE(1000000u, 100000u);
+    const uint32_t kCapacity = 64;
+    QNET::MemoryBufferBus bus("StressBus", kCapacity, 256, 64);
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> consumerCountsWrong{0};
+    std::atomic<uint32_t> consumed{0};
+    uint32_t wrongBytes = 0;
+    std::thread consumer([&] {
+        uint32_t expected = 0;
+        while (expected < kItems)
+        {
+            if (bus.InUse() > kCapacity + 1)
+                consumerCountsWrong.fetch_add(1, std::memory_order_relaxed);
+            QNET::QnetMemoryBuffer* buffer = bus.Pop();
+            if (buffer == nullptr)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            uint32_t sequence = 0;
+            std::memcpy(&sequence, buffer->Data(), sizeof(sequence));
+            if (sequence != expected || buffer->m_Length != sizeof(sequence))
+                ++wrongBytes;
+            // The answer, written before the buffer goes back.
+            buffer->Data()[4] = (uint8_t)(sequence * 7u);
+            ++expected;
+            bus.ConsumerRelease(buffer);
+            consumed.store(expected, std::memory_order_release);
+        }
+        done.store(true, std::memory_order_release);
+    });
+
+    std::vector<QNET::QnetMemoryBuffer*> shared;
+    uint32_t sent = 0;
+    uint32_t ownerCountsWrong = 0;
+    uint32_t taken = 0;
+    while (sent < kItems)
+    {
+        if (bus.InUse() > kCapacity + 1)
+            ++ownerCountsWrong;
+        // Every other buffer keeps a second reference for a while, dropped here
+        // once the other thread may already have dropped its own.
+        if (shared.size() > 4 || (!shared.empty() && consumed.load(std::memory_order_acquire) == sent))
+        {
+            bus.Release(shared.front());
+            shared.erase(shared.begin());
+            continue;
+        }
+        QNET::QnetMemoryBuffer* buffer = bus.Allocate();
+        if (buffer == nullptr)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        ++taken;
+        std::memcpy(buffer->Data(), &sent, sizeof(sent));
+        buffer->Data()[4] = 0;
+        buffer->m_Length = sizeof(sent);
+        if (sent % 2 == 0)
+        {
+            QNET::MemoryBufferAllocatingBehaviour::AddReference(buffer);
+            shared.push_back(buffer);
+        }
+        ASSERT_TRUE(bus.Push(buffer));
+        ++sent;
+    }
+    while (!done.load(std::memory_order_acquire))
+        std::this_thread::yield();
+    consumer.join();
+    for (QNET::QnetMemoryBuffer* buffer : shared)
+        bus.Release(buffer);
+    EXPECT_EQ(0u, wrongBytes) << "the other thread saw a buffer before the owner's writes";
+    EXPECT_EQ(0u, ownerCountsWrong) << "the owner read more in use than the bus lets be taken";
+    EXPECT_EQ(0u, consumerCountsWrong.load()) << "the other thread read a count past the bound or below zero";
+    EXPECT_EQ(kItems, taken);
+    EXPECT_EQ(0u, bus.InUse()) << "every buffer came back";
+    EXPECT_EQ(0, bus.Queued());
+    // Every buffer given back is taken again: the pool never holds more than the bus lets be in use.
+    std::vector<QNET::QnetMemoryBuffer*> again;
+    while (QNET::QnetMemoryBuffer* buffer = bus.Allocate())
+    {
+        EXPECT_EQ(1u, buffer->m_RefCount.load()) << "a buffer is taken with its one reference";
+        again.push_back(buffer);
+    }
+    EXPECT_EQ(kCapacity + 1, again.size());
+    for (QNET::QnetMemoryBuffer* buffer : again)
+        bus.Release(buffer);
+    EXPECT_EQ(0u, bus.InUse());
 }
 
 // One way only, and the test orders nothing between the threads itself: the

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -29,9 +30,12 @@ bool Initialize()
     FuzzEntrySupport::InitializeFuzzEntry();
     // The user defaults read the preferences under HOME: an empty folder of
     // this process's own, so that no real preferences are read.
-    static char home[] = "/tmp/orvel-command-line-fuzz-XXXXXX";
-    if (mkdtemp(home) != nullptr)
-        setenv("HOME", home, 1);
+    static const std::string home = testsupport::MakeTemporaryFolder("orvel-command-line-fuzz");
+    if (!home.empty())
+    {
+        setenv("HOME", home.c_str(), 1);
+        std::atexit([] { testsupport::RemoveTree(home); });
+    }
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -34,11 +35,15 @@ bool InitializeCacheFuzz()
 
 const std::string& FuzzCacheFolder()
 {
+    // Made once for the process and removed when it ends.
     static const std::string folder = [] {
-        char pattern[] = "/tmp/orvel-procedural-cache-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
+        const std::string made = testsupport::MakeTemporaryFolder("orvel-procedural-cache-fuzz");
+        if (made.empty())
+            abort();
+        return made;
     }();
+    static const bool removedAtExit = std::atexit([] { testsupport::RemoveTree(folder); }) == 0;
+    (void)removedAtExit;
     return folder;
 }
 

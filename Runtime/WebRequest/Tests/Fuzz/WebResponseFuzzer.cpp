@@ -25,6 +25,7 @@
 #include "Runtime/WebRequest/HeaderHelper.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/ResponseHelper.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -43,11 +44,7 @@ std::string gResponseScratch;
 
 void RemoveResponseFuzzScratch()
 {
-    if (gResponseScratch.empty())
-        return;
-    const std::string command = "rm -rf '" + gResponseScratch + "'";
-    int status = std::system(command.c_str());
-    (void)status;
+    testsupport::RemoveTree(gResponseScratch);
 }
 
 /// The bundle cache lives under a scratch HOME that goes when the process ends.
@@ -56,11 +53,9 @@ bool InitializeResponseFuzz()
     FuzzEntrySupport::InitializeFuzzEntry();
     // Bundles that are not cached are converted into the memory file system.
     FileSystem::Start();
-    char pattern[] = "/tmp/orvel-response-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr)
+    gResponseScratch = testsupport::MakeTemporaryFolder("orvel-response-fuzz");
+    if (gResponseScratch.empty())
         abort();
-    gResponseScratch = made;
     std::atexit(&RemoveResponseFuzzScratch);
     const std::string home = gResponseScratch + "/home";
     mkdir(home.c_str(), 0755);

@@ -24,6 +24,7 @@
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/osx/Application/PlayerAppDelegate.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -57,9 +58,8 @@ protected:
         unsetenv("DISPLAY");
         const char* home = std::getenv("HOME");
         m_OldHome = home != nullptr ? home : "";
-        char pattern[] = "/tmp/orvel-app-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Home = pattern;
+        m_Home = testsupport::MakeTemporaryFolder("orvel-app");
+        ASSERT_FALSE(m_Home.empty());
         setenv("HOME", m_Home.c_str(), 1);
         for (int slot : {ManagerContext::kPlayerSettings, ManagerContext::kInputManager, ManagerContext::kTimeManager,
                          ManagerContext::kBuildSettings})
@@ -119,7 +119,7 @@ protected:
         SetManagerPtrInContext(ManagerContext::kInputManager, m_Previous[1]);
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_Previous[2]);
         SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Previous[3]);
-        std::system(("rm -rf '" + m_Home + "'").c_str());
+        testsupport::RemoveTree(m_Home);
         setenv("HOME", m_OldHome.c_str(), 1);
         ObjectModelTest::TearDown();
     }

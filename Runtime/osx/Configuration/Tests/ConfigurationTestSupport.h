@@ -26,6 +26,7 @@
 #include "Runtime/osx/Configuration/InputConfiguration.h"
 #include "Runtime/osx/Configuration/ScreenSelector.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSX.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 /// What the replaced exit function throws.
 struct ConfigurationExited
@@ -121,9 +122,8 @@ protected:
         PlatformInputTest::SetUp();
         const char* oldHome = std::getenv("HOME");
         m_OldHome = oldHome != nullptr ? oldHome : "";
-        char pattern[] = "/tmp/orvel-config-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Home = pattern;
+        m_Home = testsupport::MakeTemporaryFolder("orvel-config");
+        ASSERT_FALSE(m_Home.empty());
         setenv("HOME", m_Home.c_str(), 1);
         NSUserDefaults::ResetForTesting();
 
@@ -188,7 +188,7 @@ protected:
         // until they are written: into this test's home, removed below.
         NSUserDefaults::standardUserDefaults().synchronize();
         NSUserDefaults::ResetForTesting();
-        std::system(("rm -rf '" + m_Home + "'").c_str());
+        testsupport::RemoveTree(m_Home);
         setenv("HOME", m_OldHome.c_str(), 1);
         PlatformInputTest::TearDown();
     }

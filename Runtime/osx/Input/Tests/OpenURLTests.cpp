@@ -10,15 +10,17 @@
 #include <thread>
 
 #include "Runtime/Player/PlayerPlatformServices.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 // The desktop opener starts xdg-open from PATH with the URL as its one
 // argument; a fake xdg-open records what it got.
 TEST(OpenURL, StartsTheDesktopOpenerWithTheURLAsOneArgument)
 {
-    char folder[] = "/tmp/orvel-openurl-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string opener = std::string(folder) + "/xdg-open";
-    const std::string output = std::string(folder) + "/arguments";
+    const testsupport::TemporaryFolder made("orvel-openurl");
+    const std::string folder = made.Path();
+    ASSERT_FALSE(folder.empty());
+    const std::string opener = folder + "/xdg-open";
+    const std::string output = folder + "/arguments";
     {
         std::ofstream script(opener);
         script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORVEL_TEST_OPEN_OUT.part\"\n"
@@ -26,7 +28,7 @@ TEST(OpenURL, StartsTheDesktopOpenerWithTheURLAsOneArgument)
     }
     ASSERT_EQ(0, chmod(opener.c_str(), 0755));
     const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (std::string(folder) + ":" + oldPath).c_str(), 1);
+    setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
     setenv("ORVEL_TEST_OPEN_OUT", output.c_str(), 1);
 
     SetURLOpener(nullptr);
@@ -41,7 +43,4 @@ TEST(OpenURL, StartsTheDesktopOpenerWithTheURLAsOneArgument)
     text << recorded.rdbuf();
     EXPECT_EQ("1\nhttp://127.0.0.1/a b;c\n", text.str());
     EXPECT_EQ("http://127.0.0.1/a b;c", GetLastOpenedURL());
-    unlink(output.c_str());
-    unlink(opener.c_str());
-    rmdir(folder);
 }

@@ -25,6 +25,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
 #include "Runtime/osx/ShellGL/ShellGL.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -55,9 +56,8 @@ protected:
             unsetenv("DISPLAY");
         const char* home = std::getenv("HOME");
         m_OldHome = home != nullptr ? home : "";
-        char pattern[] = "/tmp/orvel-screen-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Home = pattern;
+        m_Home = testsupport::MakeTemporaryFolder("orvel-screen");
+        ASSERT_FALSE(m_Home.empty());
         setenv("HOME", m_Home.c_str(), 1);
         ResetFullscreenPolicyForTests();
         g_RequestedGLLevel = kGfxLevelCore41;
@@ -78,7 +78,7 @@ protected:
         g_PopUpWindow = false;
         SetIsBatchmode(false);
         PlayerPrefs::DeleteAll();
-        std::system(("rm -rf '" + m_Home + "'").c_str());
+        testsupport::RemoveTree(m_Home);
         setenv("HOME", m_OldHome.c_str(), 1);
     }
     bool StartDevice()

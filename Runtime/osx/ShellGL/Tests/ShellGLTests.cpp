@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/gles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/osx/ShellGL/ShellGL.h"
 
 namespace
@@ -23,6 +24,43 @@ Attributes Generate(int color, int depth, int stencil, int level, bool doubleBuf
     GeneratePixelAttributes(color, depth, stencil, attributes, (GfxDeviceLevelGL)level, doubleBuffer, fullscreen, samples, pbuffer);
     return attributes;
 }
+
+/// The device's multisampling and video memory as the capabilities report them, restored after.
+class ScopedMultisamplingCaps
+{
+public:
+    ScopedMultisamplingCaps(bool multisamples, float videoMemoryMB)
+        : m_MultiSample(GetGraphicsCaps().hasMultiSample), m_VideoMemoryMB(GetGraphicsCaps().videoMemoryMB)
+    {
+        GetGraphicsCaps().hasMultiSample = multisamples;
+        GetGraphicsCaps().videoMemoryMB = videoMemoryMB;
+    }
+    ~ScopedMultisamplingCaps()
+    {
+        GetGraphicsCaps().hasMultiSample = m_MultiSample;
+        GetGraphicsCaps().videoMemoryMB = m_VideoMemoryMB;
+    }
+
+private:
+    bool m_MultiSample;
+    float m_VideoMemoryMB;
+};
+
+/// A VR device that is active or not and asks for the back buffer without multisampling or not.
+class FakeVRDevice : public IVRDevice
+{
+public:
+    FakeVRDevice(bool active, bool disablesMSAA) : m_Active(active), m_DisablesMSAA(disablesMSAA) {}
+    void BeginFrameGfxThread(unsigned) override {}
+    void EndFrameGfxThread(unsigned) override {}
+    void EndEyeGfxThread(int) override {}
+    bool GetActive() const override { return m_Active; }
+    bool GetDisableBackBufferMSAA() const override { return m_DisablesMSAA; }
+
+private:
+    bool m_Active;
+    bool m_DisablesMSAA;
+};
 
 class ShellGLContextTest : public ::testing::Test
 {
@@ -142,13 +180,19 @@ TEST_F(ShellGLContextTest, NewContextsShareWithTheMasterAndWriteTheirSamplesBack
     ASSERT_EQ(CGLSetCurrentContext(context->context), kCGLNoError);
     EXPECT_TRUE(((IsTextureFn)CGLGetProcAddress("glIsTexture"))(texture)) << "objects are shared with the master";
 
-    // The request comes from the quality level when negative (none here: 0)
-    // and is clamped to 8.
-    int sixteen = 16;
-    GraphicsContextGL big = MakeNewContextGL(kGfxLevelCore41, 16, 16, 0, true, false, false, (DepthBufferFormat)0, &sixteen, false);
-    EXPECT_EQ(sixteen, 8);
-    if (big.context != nullptr)
-        CGLReleaseContext(big.context);
+    // The request comes from the quality level when negative (none here: 0);
+    // an affordable request is kept, however large (the driver may then
+    // have no such pixel format).
+    {
+        ScopedMultisamplingCaps caps(true, 1024.0f);
+        GfxTestLogCapture log;
+        int sixteen = 16;
+        GraphicsContextGL big =
+            MakeNewContextGL(kGfxLevelCore41, 16, 16, 0, true, false, false, (DepthBufferFormat)0, &sixteen, false);
+        EXPECT_EQ(sixteen, 16);
+        if (big.context != nullptr)
+            CGLReleaseContext(big.context);
+    }
     int negative = -1;
     GraphicsContextGL quality = MakeNewContextGL(kGfxLevelCore41, 16, 16, 0, true, false, true, (DepthBufferFormat)0, &negative, false);
     EXPECT_EQ(negative, 0);
@@ -216,4 +260,32 @@ TEST(ShellGLWithoutDisplay, MasterContextIsSurfacelessWithoutAnXServer)
     EXPECT_EQ(CGLSetWindowDrawable(master->context, 1), EGL_BAD_NATIVE_WINDOW);
     EXPECT_EQ(CGLSetFullScreenOnDisplay(master->context, 1), EGL_BAD_NATIVE_WINDOW);
     CleanupMasterContext();
+}
+
+TEST(ChooseSuitableFSAALevelOfTheDevice, ReadsTheCapabilitiesAndTheActiveVRDevice)
+{
+    {
+        ScopedMultisamplingCaps caps(false, 1024.0f);
+        EXPECT_EQ(ChooseSuitableFSAALevel(640, 480, 4, 4, 4, 8), 0) << "no multisampling";
+    }
+    ScopedMultisamplingCaps caps(true, 1024.0f);
+    EXPECT_EQ(ChooseSuitableFSAALevel(640, 480, 4, 4, 4, 8), 8);
+    EXPECT_EQ(ChooseSuitableFSAALevel(2048, 2048, 4, 4, 4, 8), 4) << "8 reaches the 256 MB budget";
+    GetGraphicsCaps().videoMemoryMB = 0.0f;
+    EXPECT_EQ(ChooseSuitableFSAALevel(64, 64, 4, 4, 4, 8), 0) << "no video memory";
+    GetGraphicsCaps().videoMemoryMB = 1024.0f;
+
+    struct VRCase
+    {
+        bool active, disablesMSAA;
+        int samples;
+    };
+    for (const VRCase& c : {VRCase{true, true, 0}, VRCase{false, true, 8}, VRCase{true, false, 8}})
+    {
+        FakeVRDevice vr(c.active, c.disablesMSAA);
+        SetIVRDevice(&vr);
+        EXPECT_EQ(ChooseSuitableFSAALevel(640, 480, 4, 4, 4, 8), c.samples)
+            << "active " << c.active << ", disables multisampling " << c.disablesMSAA;
+        SetIVRDevice(nullptr);
+    }
 }

@@ -1,12 +1,16 @@
 using OrvelEngine;
 using OrvelEngine.Audio;
 
-// On the source of "Audio": runs the mixer on frame time (50 frames a game
-// second, so that a frame is one 1024-frame block of the mix at 48000 Hz), and
-// the frames at that pace in real time too, so that on a sound device what
-// is heard keeps step with the frames (as a game's would; the pace it had
-// before comes back when the scene ends),
-// logs the output's rate and buffer, the source's clip and mixer group, finds
+// On the source of "Audio": runs the scene on frame time (50 frames a game
+// second, about one 1024-frame block of the mix at 48000 Hz a frame), and keeps
+// the frames in step with the mix: a frame waits until the mixer's clock has
+// reached the frame's time, or until that much real time has passed since the
+// scene's first frame, whichever comes first. On an output that mixes as time
+// goes by (a sound device, or none) the frames thus run at 50 a second of real
+// time, and what is heard keeps step with them, as in a game; the kit's
+// outputs that mix one block at each update (its WAV file and its
+// non-real-time output) are never behind the frames, and nothing waits.
+// It logs the output's rate and buffer, the source's clip and mixer group, finds
 // the snapshot "Muffled" through the group's mixer, moves the mixer to it over
 // half a second on its frame 60, reads the exposed "MusicVolume" on frame 120,
 // stops the source on frame 180 (logging the DSP clock in blocks) and ends the
@@ -23,18 +27,16 @@ public class AudioScene : DizoDadurized
     AudioSource m_Source;
     AudioMixer m_Mixer;
     AudioMixerSnapshot m_Muffled;
-    int m_FormerFrameRate;
-    int m_FormerVSync;
+    double m_StartMix;
+    float m_StartTime;
 
     static void Log(string text) { Debug.Log("Audio: " + text); }
 
     void Awake()
     {
         Time.captureFramerate = SampleDriver.FramesPerSecond;
-        m_FormerFrameRate = Application.targetFrameRate;
-        m_FormerVSync = QualitySettings.vSyncCount;
-        QualitySettings.vSyncCount = 0;
-        Application.targetFrameRate = SampleDriver.FramesPerSecond;
+        m_StartMix = AudioSettings.dspTime;
+        m_StartTime = Time.realtimeSinceStartup;
         Log("rate " + AudioSettings.outputSampleRate);
         Log("buffer " + AudioSettings.GetConfiguration().dspBufferSize);
         m_Source = (AudioSource)gameObject.GetComponent(typeof(AudioSource));
@@ -60,9 +62,19 @@ public class AudioScene : DizoDadurized
         Log("snapshot mixer " + (mixer != null ? mixer.name : "none"));
     }
 
+    // Waits until the mix, or the real time since the first frame, has
+    // reached the frame's time.
+    void KeepStepWithTheMix()
+    {
+        double due = (double)(m_Frame - 1) / SampleDriver.FramesPerSecond;
+        while (AudioSettings.dspTime - m_StartMix < due && Time.realtimeSinceStartup - m_StartTime < due)
+            System.Threading.Thread.Sleep(1);
+    }
+
     void Update()
     {
         ++m_Frame;
+        KeepStepWithTheMix();
         if (m_Frame == TransitionFrame)
             Transition();
         if (m_Frame == ReadFrame && m_Mixer != null)
@@ -79,11 +91,7 @@ public class AudioScene : DizoDadurized
             Log("dsp " + (long)System.Math.Round(AudioSettings.dspTime * 48000.0 / 1024.0));
         }
         if (m_Frame == LastFrame)
-        {
-            Application.targetFrameRate = m_FormerFrameRate;
-            QualitySettings.vSyncCount = m_FormerVSync;
             SampleDriver.EndScene();
-        }
     }
 
     void Transition()

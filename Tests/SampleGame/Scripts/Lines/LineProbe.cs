@@ -1,7 +1,8 @@
 using OrvelEngine;
 
-// On the camera of "Lines": renders the camera every frame (in batch mode
-// nothing else culls, and the culling group's events come from these culls);
+// On the camera of "Lines": renders its probe camera every frame (in batch
+// mode nothing else culls, and the culling group's events come from these
+// culls; the probe camera has the scene camera's view and draws nothing);
 // on frames 1 to MoveFrames moves "Mover" by MoverStep along x, so that its
 // trail records a point each frame; on every frame moves "Leaver" by
 // LeaverStep along x, the culling group's one sphere (radius SphereRadius)
@@ -10,7 +11,8 @@ using OrvelEngine;
 // camera are 5, 10 and beyond: with a finite last distance a sphere past it
 // would count as invisible. On frame 1 the probe logs the camera's field of
 // view and aspect ("Lines: camera fov <degrees> aspect <ratio>"), which the
-// check projects with.
+// check projects with, and the same of the probe camera, whose view the
+// group's spheres are culled by ("Lines: probe camera fov ...").
 // The frame's moves come before its render. The picture "moving" is taken on
 // PictureFrame, when the probe also logs the bounds the trail renderer gives
 // for the points it keeps ("Lines: trail bounds x <min> to <max> y <min> to
@@ -23,6 +25,9 @@ public class LineProbe : DizoDadurized
     public const float MoverStep = 0.1f;
     public const float LeaverStep = 0.25f;
     public const float SphereRadius = 0.5f;
+
+    // The camera the culling group follows: the scene camera's view, drawing nothing.
+    public Camera probeCamera;
 
     int m_LoadFrame;
     int m_Frame;
@@ -48,10 +53,10 @@ public class LineProbe : DizoDadurized
         m_Leaver = Find("Leaver");
         m_Spheres = new BoundingSphere[] { new BoundingSphere(m_Leaver.position, SphereRadius) };
         m_Group = new CullingGroup();
-        m_Group.targetCamera = m_Camera;
+        m_Group.targetCamera = probeCamera;
         m_Group.SetBoundingSpheres(m_Spheres);
         m_Group.SetBoundingDistances(new float[] { 5.0f, 10.0f, float.PositiveInfinity });
-        m_Group.SetDistanceReferencePoint(m_Camera.transform);
+        m_Group.SetDistanceReferencePoint(probeCamera.transform);
         m_Group.onStateChanged = OnSphereChanged;
     }
 
@@ -59,6 +64,12 @@ public class LineProbe : DizoDadurized
     {
         Log("sphere " + sphere.index + " visible " + sphere.isVisible + " band " + sphere.currentDistance + " frame " +
             m_Frame);
+    }
+
+    static string View(Camera camera)
+    {
+        return "fov " + SampleDriver.Invariant(camera.fieldOfView, "F2") + " aspect " +
+               SampleDriver.Invariant(camera.aspect, "F4");
     }
 
     static void MoveAlongX(Transform moved, float step)
@@ -73,13 +84,15 @@ public class LineProbe : DizoDadurized
         if (m_Frame < 1)
             return;
         if (m_Frame == 1)
-            Log("camera fov " + SampleDriver.Invariant(m_Camera.fieldOfView, "F2") + " aspect " +
-                SampleDriver.Invariant(m_Camera.aspect, "F4"));
+        {
+            Log("camera " + View(m_Camera));
+            Log("probe camera " + View(probeCamera));
+        }
         if (m_Frame <= MoveFrames)
             MoveAlongX(m_Mover, MoverStep);
         MoveAlongX(m_Leaver, LeaverStep);
         m_Spheres[0].position = m_Leaver.position;
-        m_Camera.Render();
+        probeCamera.Render();
         if (m_Frame == PictureFrame)
         {
             SampleDriver.CaptureExtra("moving");

@@ -1,8 +1,9 @@
 using OrvelEngine;
 
 // The character controller placed inside the rock (a mesh collider over a
-// closed box mesh, its top at y 2): its first move puts it on top, where it
-// then stands under SimpleMove's gravity. On frame 60 it logs where its foot
+// closed box mesh standing on the ground, its top at y 2): its first move
+// puts it on top, which it logs with where its foot was before, and it then
+// stands there under SimpleMove's gravity. On frame 60 it logs where its foot
 // is (the capsule is 2 high about its centre) and whether it stands on ground.
 public class PhysicsBuriedController : DizoDadurized
 {
@@ -18,7 +19,11 @@ public class PhysicsBuriedController : DizoDadurized
     {
         if (m_Controller == null || ++m_Frames > Frame)
             return;
+        float before = transform.position.y - HalfHeight;
         m_Controller.SimpleMove(new Vector3(0.0f, 0.0f, 0.0f));
+        if (m_Frames == 1)
+            Debug.Log("Physics: Buried controller pushed out from foot " + SampleDriver.Invariant(before, "F2") +
+                      " to " + SampleDriver.Invariant(transform.position.y - HalfHeight, "F2"));
         if (m_Frames != Frame)
             return;
         Debug.Log("Physics: Buried controller foot " + SampleDriver.Invariant(transform.position.y - HalfHeight, "F2") +

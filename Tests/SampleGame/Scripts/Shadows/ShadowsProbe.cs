@@ -8,12 +8,17 @@ using OrvelEngineInternal;
 // (screen pixels): one in its shadow, on the side away from the sun, and one
 // as far on the sun's side, lit. A first picture is taken with the shadow
 // distance set to 0 (no shadows), then the distance goes back and the scene's
-// own picture shows the shadows.
+// own picture shows the shadows. After the first picture (the first camera
+// render of the frame loop builds the scene's occlusion data into the renderer
+// scene) it renders the camera with its occlusion culling on and off: the lamp
+// behind the far wall, which the occlusion data hides, is a visible local
+// light only without it, and the post under it is drawn only without it.
 public class ShadowsProbe : DizoDadurized
 {
     /// "Good": two pixel lights, soft shadows up to 40 units.
     public const int QualityLevel = 3;
     public const int NoShadowsFrame = 3;
+    public const int OcclusionFrame = 5;
     public const int EndFrame = 6;
     /// Renders timed for the benchmark line.
     public const int TimedRenders = 10;
@@ -93,6 +98,23 @@ public class ShadowsProbe : DizoDadurized
                   Screen.width + " x " + Screen.height);
     }
 
+    /// One render with the camera's occlusion culling on, one with it off: the
+    /// visible local lights and the draw calls of each.
+    void CountOcclusion()
+    {
+        Camera camera = (Camera)GameObject.Find("Shadows Camera").GetComponent(typeof(Camera));
+        foreach (bool occlusion in new bool[] { true, false })
+        {
+            camera.useOcclusionCulling = occlusion;
+            RenderStatistics.Begin();
+            camera.Render();
+            RenderStatistics.End();
+            Log("occlusion culling " + (occlusion ? "on" : "off") + ": " + RenderStatistics.visibleLocalLights +
+                " visible local lights, " + RenderStatistics.drawCalls + " draw calls");
+        }
+        camera.useOcclusionCulling = true;
+    }
+
     /// Reads one pixel of the screen back, which waits until the device has drawn what it was given.
     static void WaitForTheDevice()
     {
@@ -118,6 +140,10 @@ public class ShadowsProbe : DizoDadurized
         {
             QualitySettings.shadowDistance = m_ShadowDistance;
             Log("shadow distance " + SampleDriver.OneDecimal(QualitySettings.shadowDistance) + " again");
+        }
+        else if (m_Frames == OcclusionFrame)
+        {
+            CountOcclusion();
         }
         else if (m_Frames == EndFrame)
         {

@@ -2,9 +2,10 @@ using System.Collections.Generic;
 using System.Globalization;
 using OrvelEngine;
 
-// Plays "Wind" at 30 frames a second: every frame renders the camera (the batch
-// player draws no frames of its own, and the cube's tree fills its wind when
-// the cube is about to be drawn) and reads the wind properties of the cube
+// Plays "Wind" at 30 frames a second: every frame renders its probe camera
+// (the batch player draws no frames of its own, and a tree fills its wind when
+// it is about to be drawn; the probe camera draws the trees alone, into a
+// corner of a few pixels) and reads the wind properties of the cube
 // "Sapling" from its property block; 3 s after its first frame turns "Gale"
 // by 90 degrees about y (blowing along +x), at 5 s switches "Puff" on, at 7 s
 // off again, and at 9 s ends the scene with one line of what the frames read:
@@ -21,8 +22,10 @@ public class TreeWindProbe : DizoDadurized
     public const float PuffOffTime = 7.0f;
     public const float EndTime = 9.0f;
 
+    // The camera that sees the scene's trees and nothing else.
+    public Camera probeCamera;
+
     Renderer m_Sapling;
-    Camera m_Camera;
     Transform m_Gale;
     GameObject m_Puff;
     MaterialPropertyBlock m_Block;
@@ -47,7 +50,6 @@ public class TreeWindProbe : DizoDadurized
     void Start()
     {
         m_Sapling = (Renderer)GameObject.Find("Sapling").GetComponent(typeof(Renderer));
-        m_Camera = (Camera)GameObject.Find("Wind Camera").GetComponent(typeof(Camera));
         Transform zones = GameObject.Find("Zones").transform;
         m_Gale = zones.Find("Gale");
         m_Puff = zones.Find("Puff").gameObject;
@@ -67,7 +69,7 @@ public class TreeWindProbe : DizoDadurized
         if (m_Start < 0.0f)
             m_Start = now;
         float t = now - m_Start;
-        m_Camera.Render();
+        probeCamera.Render();
         m_Sapling.GetPropertyBlock(m_Block);
         Row row = new Row();
         row.t = t;

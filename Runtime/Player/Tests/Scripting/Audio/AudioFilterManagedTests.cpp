@@ -21,6 +21,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -115,8 +116,8 @@ protected:
     }
     AudioClip* ConstantClip()
     {
-        char path[] = "/tmp/orvel-filter-XXXXXX";
-        const int fd = mkstemp(path);
+        std::string path;
+        const int fd = testsupport::MakeTemporaryFile("orvel-filter", path);
         const std::vector<uint8_t> wav = kittest::WriteWav(1, 48000, 16, kittest::Pcm16(std::vector<int16_t>(48000, 8000)));
         EXPECT_EQ((ssize_t)wav.size(), write(fd, wav.data(), wav.size()));
         close(fd);

@@ -16,6 +16,7 @@
 #include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 // Bundles loaded by scripts from memory and from files, at once and through
 // requests, and the cache calls (Scripts/BundleCalls.cs; the runtime is started).
@@ -62,17 +63,12 @@ protected:
         m_StartedReads = GetAsyncReadManager() == nullptr;
         if (m_StartedReads)
             InitializeAsyncReadManager();
-        char folder[] = "/tmp/orvel-bundle-calls-XXXXXX";
-        m_Folder = mkdtemp(folder) != nullptr ? folder : "";
+        m_Folder = testsupport::MakeTemporaryFolder("orvel-bundle-calls");
     }
 
     void TearDown() override
     {
-        if (!m_Folder.empty())
-        {
-            std::remove((m_Folder + "/crates.bundle").c_str());
-            rmdir(m_Folder.c_str());
-        }
+        testsupport::RemoveTree(m_Folder);
         AssetBundleTest::TearDown();
         if (m_StartedReads)
             CleanupAsyncReadManager();
@@ -150,15 +146,14 @@ TEST_F(AssetBundleScriptCallTest, ARequestHasItsBundleOnceTheLoadIsIntegrated)
 
 TEST_F(AssetBundleScriptCallTest, TheCacheCallsWithoutADownload)
 {
-    char home[] = "/tmp/orvel-bundle-cache-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(home));
+    const std::string home = testsupport::MakeTemporaryFolder("orvel-bundle-cache");
+    ASSERT_FALSE(home.empty());
     const char* saved = getenv("HOME");
     const std::string savedHome = saved != nullptr ? saved : "";
-    setenv("HOME", home, 1);
+    setenv("HOME", home.c_str(), 1);
     const std::string text = CallText("Cache");
     setenv("HOME", savedHome.c_str(), 1);
-    const std::string command = std::string("rm -rf '") + home + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    EXPECT_TRUE(testsupport::RemoveTree(home));
     EXPECT_EQ(0u, text.find("-1 False ")) << text;
     EXPECT_NE(std::string::npos, text.find(" delay 1000")) << text;
 }

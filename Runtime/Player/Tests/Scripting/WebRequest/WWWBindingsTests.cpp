@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
 #include "Runtime/WebRequest/WWW.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 // The older download class as scripts use it, against the local test server.
 
@@ -24,8 +25,7 @@ protected:
     {
         CoroutineTest::SetUp();
         // Cached downloads keep their cache under a scratch HOME of the test's own.
-        char folder[] = "/tmp/orvel-www-bindings-XXXXXX";
-        m_Home = mkdtemp(folder) != nullptr ? folder : "";
+        m_Home = testsupport::MakeTemporaryFolder("orvel-www-bindings");
         const char* home = getenv("HOME");
         m_SavedHome = home != nullptr ? home : "";
         setenv("HOME", m_Home.c_str(), 1);
@@ -35,12 +35,7 @@ protected:
     {
         m_Server.Stop();
         setenv("HOME", m_SavedHome.c_str(), 1);
-        if (!m_Home.empty())
-        {
-            const std::string command = "rm -rf '" + m_Home + "'";
-            int status = std::system(command.c_str());
-            (void)status;
-        }
+        testsupport::RemoveTree(m_Home);
         CoroutineTest::TearDown();
     }
 

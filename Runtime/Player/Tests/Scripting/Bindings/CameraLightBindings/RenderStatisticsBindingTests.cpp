@@ -19,6 +19,7 @@ TEST_F(CameraLightBindingTest, RenderStatisticsCountTheDrawsBetweenBeginAndEnd)
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 6, 1);
     GetGfxDevice().GetFrameStats().AddShadowCasters(3);
+    GetGfxDevice().GetFrameStats().AddVisibleLocalLights(2);
     GetGfxDevice().AddSetPassStat();
     GetGfxDevice().AddBatchingStats(240, 480, 20);
     RenderStatistics_CUSTOM_End();
@@ -26,6 +27,7 @@ TEST_F(CameraLightBindingTest, RenderStatisticsCountTheDrawsBetweenBeginAndEnd)
     GetGfxDevice().AddBatchingStats(12, 24, 2);
     EXPECT_EQ(2, RenderStatistics_Get_Custom_PropDrawCalls());
     EXPECT_EQ(3, RenderStatistics_Get_Custom_PropShadowCasters());
+    EXPECT_EQ(2, RenderStatistics_Get_Custom_PropVisibleLocalLights());
     EXPECT_EQ(1, RenderStatistics_Get_Custom_PropSetPassCalls());
     EXPECT_EQ(1, RenderStatistics_Get_Custom_PropDynamicBatches());
     EXPECT_EQ(20, RenderStatistics_Get_Custom_PropDynamicBatchedObjects());
@@ -35,6 +37,7 @@ TEST_F(CameraLightBindingTest, RenderStatisticsCountTheDrawsBetweenBeginAndEnd)
     RenderStatistics_CUSTOM_End();
     EXPECT_EQ(0, RenderStatistics_Get_Custom_PropDrawCalls());
     EXPECT_EQ(0, RenderStatistics_Get_Custom_PropShadowCasters());
+    EXPECT_EQ(0, RenderStatistics_Get_Custom_PropVisibleLocalLights());
 }
 
 // Behind the device client the real device counts the draws and the client
@@ -52,6 +55,7 @@ TEST_F(CameraLightBindingTest, RenderStatisticsBehindTheClientKeepTheCastersItCo
     real.GetFrameStats().GetWritableDrawStats().leading[1] += 40;
     client.GetFrameStats().AddShadowCasters(4);
     client.GetFrameStats().AddDeviceSkinning(144);
+    client.GetFrameStats().AddVisibleLocalLights(1);
     RenderStatistics_CUSTOM_End();
     SetGfxDevice(&real);
     EXPECT_FALSE(real.GetFrameStats().IsInsideFrame());
@@ -60,6 +64,7 @@ TEST_F(CameraLightBindingTest, RenderStatisticsBehindTheClientKeepTheCastersItCo
     EXPECT_EQ(4, RenderStatistics_Get_Custom_PropShadowCasters());
     EXPECT_EQ(1, RenderStatistics_Get_Custom_PropDeviceSkinnedMeshes()) << "counted by the skinned renderers on the client";
     EXPECT_EQ(144, RenderStatistics_Get_Custom_PropDeviceSkinnedVertices());
+    EXPECT_EQ(1, RenderStatistics_Get_Custom_PropVisibleLocalLights()) << "counted by the culling on the client";
 }
 
 // Behind the render thread the real device counts what the render thread

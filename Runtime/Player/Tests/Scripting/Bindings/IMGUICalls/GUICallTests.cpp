@@ -20,6 +20,7 @@
 #include "Runtime/Player/Tests/Scripting/Bindings/IMGUICalls/IMGUICallTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 // The test edition's wrappers of native values (reached through the
 // program's own exported symbols) are not used here.
@@ -72,20 +73,20 @@ TEST_F(GUICallTest, TooltipsPreferTheMouseOne)
 // Page scrolling unless the global domain asks scroll bars to jump.
 TEST_F(GUICallTest, PageScrollbarsUnlessTheGlobalPreferenceSaysJump)
 {
-    char folder[] = "/tmp/orvel-gui-prefs-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const testsupport::TemporaryFolder made("orvel-gui-prefs");
+    const std::string folder = made.Path();
+    ASSERT_FALSE(folder.empty());
     const char* oldHome = std::getenv("HOME");
     const std::string saved = oldHome != nullptr ? oldHome : "";
-    setenv("HOME", folder, 1);
+    setenv("HOME", folder.c_str(), 1);
     auto scrollbars = [] {
         return *static_cast<bool*>(mono_object_unbox(InvokeStatic("IMGUICalls", "GUICalls", "PageScrollbars")));
     };
     EXPECT_TRUE(scrollbars());
-    const std::string prefs = std::string(folder) + "/Library/Preferences";
+    const std::string prefs = folder + "/Library/Preferences";
     ASSERT_EQ(0, std::system(("mkdir -p '" + prefs + "'").c_str()));
     std::ofstream(prefs + "/Apple Global Domain.json") << "{\"AppleScrollerPagingBehavior\": true}";
     EXPECT_FALSE(scrollbars());
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
     if (oldHome != nullptr)
         setenv("HOME", saved.c_str(), 1);
     else

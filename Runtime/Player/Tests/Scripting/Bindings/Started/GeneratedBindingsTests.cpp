@@ -121,7 +121,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     const std::vector<std::string> names = TableInternalCalls();
     // The engine's tables and the player's own (ApplicationExitBindings.inc,
     // RenderStatisticsBindings.inc, DeviceSkinningBindings.inc).
-    EXPECT_EQ(1677u
+    EXPECT_EQ(1678u
                   + 63u  // the 2D physics settings, collision control and queries
                   + 86u  // the 2D effectors, constant force and physics material
                   + 194u // the 2D bodies, colliders and joints

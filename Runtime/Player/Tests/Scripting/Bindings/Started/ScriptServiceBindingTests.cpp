@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Settings/PlayerPrefs.h"
 #include "Runtime/Serialize/AsyncOperation.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -252,13 +253,12 @@ TEST_F(ScriptServiceBindingTest, PreferencesGoThroughThePreferenceService)
 {
     const char* oldHome = std::getenv("HOME");
     const std::string previous = oldHome != nullptr ? oldHome : "";
-    char pattern[] = "/tmp/orvel-script-prefs-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    setenv("HOME", pattern, 1);
+    const testsupport::TemporaryFolder home("orvel-script-prefs");
+    ASSERT_FALSE(home.Path().empty());
+    setenv("HOME", home.Path().c_str(), 1);
     NSUserDefaults::ResetForTesting();
     EXPECT_EQ("3 5000 orvel -1 -10000 shared True False False", CallText("Preferences"));
     NSUserDefaults::ResetForTesting();
-    std::system((std::string("rm -rf '") + pattern + "'").c_str());
     setenv("HOME", previous.c_str(), 1);
 }
 

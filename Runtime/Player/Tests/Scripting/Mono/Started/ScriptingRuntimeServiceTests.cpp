@@ -23,6 +23,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScopedMonoManager.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -155,8 +156,9 @@ TEST(ScriptingExceptions, OneFaultRepeatedIsLoggedOnceThenCounted)
 
 TEST_F(MonoPathsTest, PathsAndPlatformAssemblies)
 {
-    char folderTemplate[] = "/tmp/orvel-monopaths-XXXXXX";
-    const std::string root = mkdtemp(folderTemplate);
+    const testsupport::TemporaryFolder made("orvel-monopaths");
+    const std::string root = made.Path();
+    ASSERT_FALSE(root.empty());
     const std::string a = root + "/a";
     const std::string b = root + "/b";
     ASSERT_EQ(0, system(("mkdir -p " + a + "/sub " + b + " && ln -s " + a + " " + root + "/link").c_str()));
@@ -185,7 +187,6 @@ TEST_F(MonoPathsTest, PathsAndPlatformAssemblies)
     EXPECT_TRUE(IsPlatformPath(root + "/link"));
     EXPECT_FALSE(IsPlatformPath(root + "/missing"));
     EXPECT_EQ("", quiet.Text());
-    system(("rm -rf " + root).c_str());
 }
 
 TEST(ScriptingRuntimeHelpers, DebugFileNames)
@@ -335,14 +336,14 @@ TEST(ScriptingRuntimeHelpers, AFolderWithTheSearchPathSeparatorIsGivenThroughADe
 {
     EXPECT_EQ("/x/Managed", SearchPathEntryFor("/x/Managed"));
     // ':' would split the folder in two entries of the runtime's search path.
-    char folder[] = "/tmp/orvel-a:b-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    std::ofstream(std::string(folder) + "/marker") << "x";
-    const std::string entry = SearchPathEntryFor(folder);
-    EXPECT_EQ(std::string::npos, entry.find(':'));
-    EXPECT_TRUE(std::ifstream(entry + "/marker").good()) << entry;
-    std::remove((std::string(folder) + "/marker").c_str());
-    rmdir(folder);
+    {
+        const testsupport::TemporaryFolder folder("orvel-a:b");
+        ASSERT_FALSE(folder.Path().empty());
+        std::ofstream(folder / "marker") << "x";
+        const std::string entry = SearchPathEntryFor(folder.Path().c_str());
+        EXPECT_EQ(std::string::npos, entry.find(':'));
+        EXPECT_TRUE(std::ifstream(entry + "/marker").good()) << entry;
+    }
     // A folder that cannot be opened is passed on as it is.
     EXPECT_EQ("/no/such:folder", SearchPathEntryFor("/no/such:folder"));
 }
