@@ -2,7 +2,7 @@
 // managed "Collision" of each side of a pair, built through the physics
 // module, and a script hearing "OnCollisionEnter" from a fixed step.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 
 #include <string>
 #include <vector>

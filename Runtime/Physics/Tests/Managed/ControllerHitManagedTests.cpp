@@ -2,7 +2,7 @@
 // scripts (the runtime is started): its layout, and what a script hears when
 // its controller walks into a wall on Bullet.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 
 #include <string>
 #include <vector>

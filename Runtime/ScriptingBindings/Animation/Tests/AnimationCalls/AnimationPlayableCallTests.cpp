@@ -28,7 +28,7 @@
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/AnimationCalls/AnimationCallTestSupport.h"
+#include "Runtime/ScriptingBindings/Animation/Tests/AnimationCalls/AnimationCallTestSupport.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/Playable.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/AnimationCalls/AnimationCallTestSupport.h"
+#include "Runtime/ScriptingBindings/Animation/Tests/AnimationCalls/AnimationCallTestSupport.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 

@@ -20,7 +20,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/AnimationCalls/AnimationCallTestSupport.h"
+#include "Runtime/ScriptingBindings/Animation/Tests/AnimationCalls/AnimationCallTestSupport.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Objects/GameObject.h"

@@ -1,7 +1,7 @@
 // The registration of the audio and mixer calls, and the settings, clip,
 // listener and microphone calls as scripts make them.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/AudioBindings/AudioBindingTestSupport.h"
+#include "Runtime/ScriptingBindings/Audio/Tests/AudioBindings/AudioBindingTestSupport.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 // The source, reverb zone, filter and mixer calls as scripts make them, the
 // calls of the sample game's audio scene, and the calls that must not allocate.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/AudioBindings/AudioBindingTestSupport.h"
+#include "Runtime/ScriptingBindings/Audio/Tests/AudioBindings/AudioBindingTestSupport.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 // in order, the camera calls without a camera and with a synthetic one, and a
 // movie whose sound plays through an audio source.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/AudioBindings/AudioBindingTestSupport.h"
+#include "Runtime/ScriptingBindings/Audio/Tests/AudioBindings/AudioBindingTestSupport.h"
 
 #include "Platform/AVFoundation/SyntheticCapture.h"
 #include "Runtime/Audio/AudioListener.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/CameraLightBindings/CameraLightBindingTestSupport.h"
+#include "Runtime/ScriptingBindings/Camera/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics2D/RaycastHit2D.h"
 #include "Runtime/Settings/ModuleInterfaces.h"

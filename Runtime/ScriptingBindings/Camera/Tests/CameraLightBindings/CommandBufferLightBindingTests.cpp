@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/Tests/Scripting/Bindings/CameraLightBindings/CameraLightBindingTestSupport.h"
+#include "Runtime/ScriptingBindings/Camera/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
 #include "Runtime/Objects/RectTransform.h"
 
 namespace

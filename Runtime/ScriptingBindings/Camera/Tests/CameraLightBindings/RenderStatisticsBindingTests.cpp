@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/ScriptingBindings/Rendering/DeviceSkinningBindings.h"
 #include "Runtime/ScriptingBindings/Rendering/RenderStatisticsBindings.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/CameraLightBindings/CameraLightBindingTestSupport.h"
+#include "Runtime/ScriptingBindings/Camera/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
 
 // The player's own render statistics: what is drawn between Begin and End is
 // counted, nothing outside, and the getters answer for the last End.

@@ -12,7 +12,6 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
-#include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
@@ -258,39 +257,4 @@ TEST_F(ObjectBindingTest, BroadcastAndSendByName)
     grand.Deactivate(Orvel::kNormalDeactivate);
     EXPECT_FALSE(Scripting::SendScriptingMessage(grand, "M", boxed)) << "an inactive game object receives nothing";
     EXPECT_EQ("", TakeJournal());
-}
-
-TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
-{
-    struct Group
-    {
-        void (*registration)();
-        const char* name;
-        size_t count;
-    };
-    const Group groups[] = {
-        {&ExportOrvelEngineObjectBindings, "Object", 15},
-        {&ExportOrvelEngineComponentBindings, "Component", 9},
-        {&ExportOrvelEngineGameObjectBindings, "GameObject", 32},
-        {&ExportOrvelEngineBehaviourBindings, "Behaviour", 3},
-        {&ExportOrvelEngineDizoDadurizedBindings, "DizoDadurized", 15},
-        {&ExportOrvelEngineTransformBindings, "Transform", 43},
-        {&ExportOrvelEngineTimeBindings, "Time", 18},
-        {&ExportOrvelEngineRandomBindings, "Random", 10},
-        {&ExportPlayerPrefsBindings, "PlayerPrefs", 10},
-        {&ExportOrvelEngineDebugBindings, "Debug", 10},
-        {&ExportMathBindings, "Math", 53},
-        {&ExportSceneManagerBindings, "SceneManager", 12},
-        {&ExportSceneBindings, "Scene", 8},
-        {&ExportOrvelEngineInputBindings, "Input", 69},
-        // 59 of the engine's table and the player's QuitWithExitCode.
-        {&ExportOrvelEngineApplicationBindings, "Application", 60},
-    };
-    for (const Group& group : groups)
-    {
-        const std::vector<std::string> names = registrationtests::RecordRegistration(group.registration);
-        EXPECT_EQ(group.count, names.size()) << group.name;
-        for (const std::string& name : names)
-            EXPECT_TRUE(registrationtests::IsDeclaredInternalCall(name)) << name << " is an internal call";
-    }
 }

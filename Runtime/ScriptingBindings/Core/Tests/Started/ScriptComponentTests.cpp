@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptGUIStateHooks.h"
 #include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
@@ -467,6 +468,15 @@ TEST_F(ScriptComponentTest, StoredReferencesOfScriptFields)
 
 namespace
 {
+char gRecordedGUIState;
+
+ObjectGUIState* NewRecordedGUIState()
+{
+    return reinterpret_cast<ObjectGUIState*>(&gRecordedGUIState);
+}
+
+void DeleteRecordedGUIState(ObjectGUIState*) {}
+
 struct RecordingModules : IAudio, IIMGUI
 {
     std::vector<std::string> calls;
@@ -504,6 +514,11 @@ TEST_F(ScriptComponentTest, WithAudioAndGUIModules)
     RecordingModules modules;
     SetIAudio(&modules);
     SetIIMGUI(&modules);
+    // The GUI module makes a script's GUI state where it is linked; here the
+    // recording modules stand in for it.
+    const ScriptGUIStateHooks savedGUIStates = gScriptGUIStateHooks;
+    if (gScriptGUIStateHooks.create == nullptr)
+        gScriptGUIStateHooks = {&NewRecordedGUIState, &DeleteRecordedGUIState};
     GameObject& go = NewGameObject("Go");
     DizoDadurized& gui = Loaded(go, "WithGUI", true);
     EXPECT_EQ(3, gui.GetGUIDisplayTarget());
@@ -522,6 +537,9 @@ TEST_F(ScriptComponentTest, WithAudioAndGUIModules)
     SetIIMGUI(nullptr);
     EXPECT_EQ((std::vector<std::string>{"gui", "OnGUI OnGUI 3 1 2 of a script", "create", "run", "bypass", "delete"}),
               modules.calls);
+    // The script's GUI state goes with it, while its maker is still installed.
+    DestroyObjectHighLevel(&gui, true);
+    gScriptGUIStateHooks = savedGUIStates;
 }
 
 namespace

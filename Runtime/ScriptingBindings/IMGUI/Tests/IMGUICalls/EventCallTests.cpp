@@ -12,7 +12,7 @@
 
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/IMGUICalls/IMGUICallTestSupport.h"
+#include "Runtime/ScriptingBindings/IMGUI/Tests/IMGUICalls/IMGUICallTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 

@@ -17,7 +17,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/IMGUICalls/IMGUICallTestSupport.h"
+#include "Runtime/ScriptingBindings/IMGUI/Tests/IMGUICalls/IMGUICallTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"

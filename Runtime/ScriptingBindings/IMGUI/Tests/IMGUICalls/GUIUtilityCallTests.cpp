@@ -11,7 +11,7 @@
 
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/ScriptingBindings/IMGUI/GUIUtilityBindings.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/IMGUICalls/IMGUICallTestSupport.h"
+#include "Runtime/ScriptingBindings/IMGUI/Tests/IMGUICalls/IMGUICallTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 

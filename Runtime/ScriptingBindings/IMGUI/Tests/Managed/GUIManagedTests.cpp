@@ -9,7 +9,7 @@
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/Player/Tests/Scripting/IMGUI/GUIRepaintTarget.h"
+#include "Runtime/ScriptingBindings/IMGUI/Tests/Managed/GUIRepaintTarget.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"

@@ -13,7 +13,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Tests/GUITextTestSupport.h"
-#include "Runtime/Player/Tests/Scripting/IMGUI/GUIRepaintTarget.h"
+#include "Runtime/ScriptingBindings/IMGUI/Tests/Managed/GUIRepaintTarget.h"
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIWindows.h"

@@ -4,7 +4,7 @@
 // joiner gets, destroying by view id and by player, refused instantiations,
 // and the script calls that reach them.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/LegacyNetworkCalls/NetworkRPCTestSupport.h"
+#include "Runtime/ScriptingBindings/LegacyNetworking/Tests/LegacyNetworkCalls/NetworkRPCTestSupport.h"
 
 #include <string>
 #include <vector>

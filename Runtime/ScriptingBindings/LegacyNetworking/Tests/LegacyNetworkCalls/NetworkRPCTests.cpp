@@ -3,7 +3,7 @@
 // script's method, the encodings of each parameter kind, relaying, and the
 // error lines of calls that cannot be sent or invoked.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/LegacyNetworkCalls/NetworkRPCTestSupport.h"
+#include "Runtime/ScriptingBindings/LegacyNetworking/Tests/LegacyNetworkCalls/NetworkRPCTestSupport.h"
 
 #include <cstring>
 #include <string>

@@ -4,7 +4,7 @@
 // materials a script makes, the obsolete frictions and the null-reference
 // exception on destroyed objects.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/BodyBindings/BodyBindingTestSupport.h"
+#include "Runtime/ScriptingBindings/Physics/Tests/BodyBindings/BodyBindingTestSupport.h"
 
 #include <string>
 

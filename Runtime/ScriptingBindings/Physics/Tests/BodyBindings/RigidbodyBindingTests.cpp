@@ -3,7 +3,7 @@
 // script's NaN mass, the impulse a script gives, the constant force's plain
 // fields, and the null-reference exception on destroyed components.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/BodyBindings/BodyBindingTestSupport.h"
+#include "Runtime/ScriptingBindings/Physics/Tests/BodyBindings/BodyBindingTestSupport.h"
 
 #include <cmath>
 

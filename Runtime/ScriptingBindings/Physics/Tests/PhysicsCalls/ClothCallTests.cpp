@@ -2,7 +2,7 @@
 // coefficients one per particle, the byte-wide solver frequency, the flags
 // carried as floats, the settings, the collider lists and the null tests.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 
 #include <cfloat>
 #include <cmath>

@@ -2,7 +2,7 @@
 // OrvelEngine.RaycastHit as scripts make them, and the managed query
 // wrappers a script uses.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 // the native clamps and set-ups behind the setters, records crossing byte for
 // byte, and the null-reference exception on destroyed joints for every call.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 // query, the three result forms of the queries, collider arrays, and null
 // colliders.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 
 #include <cmath>
 #include <cstring>

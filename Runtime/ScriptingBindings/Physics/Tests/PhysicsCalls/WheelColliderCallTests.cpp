@@ -13,7 +13,7 @@
 
 #include "Platform/PhysX/PxVehicle.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/JointRecords.h"

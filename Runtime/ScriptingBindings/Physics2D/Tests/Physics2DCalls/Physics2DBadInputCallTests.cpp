@@ -3,7 +3,7 @@
 // time. No call crashes or raises, the queries answer within their arrays,
 // and after a step every body's pose is finite.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/Physics2DCalls/Physics2DCallTestSupport.h"
+#include "Runtime/ScriptingBindings/Physics2D/Tests/Physics2DCalls/Physics2DCallTestSupport.h"
 
 #include <functional>
 #include <limits>

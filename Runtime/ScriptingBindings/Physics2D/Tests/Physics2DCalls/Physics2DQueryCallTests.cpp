@@ -3,7 +3,7 @@
 // found, All arrays of exactly the hits, NonAlloc arrays filled up to their
 // length, and every hit naming its collider by the collider's wrapper.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/Physics2DCalls/Physics2DCallTestSupport.h"
+#include "Runtime/ScriptingBindings/Physics2D/Tests/Physics2DCalls/Physics2DCallTestSupport.h"
 
 #include <functional>
 #include <limits>

@@ -1,7 +1,7 @@
 // Scripts calling the 2D queries in long loops with the collector forced
 // between calls: every hit keeps naming the expected collider.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/Physics2DCalls/Physics2DCallTestSupport.h"
+#include "Runtime/ScriptingBindings/Physics2D/Tests/Physics2DCalls/Physics2DCallTestSupport.h"
 
 namespace
 {

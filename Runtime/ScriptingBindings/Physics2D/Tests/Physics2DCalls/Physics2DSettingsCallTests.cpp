@@ -1,7 +1,7 @@
 // The 2D settings, collision-control and touch calls of OrvelEngine.Physics2D
 // against a real 2D world, with the scripting runtime started.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/Physics2DCalls/Physics2DCallTestSupport.h"
+#include "Runtime/ScriptingBindings/Physics2D/Tests/Physics2DCalls/Physics2DCallTestSupport.h"
 
 #include <cmath>
 

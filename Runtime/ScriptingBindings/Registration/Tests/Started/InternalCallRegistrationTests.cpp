@@ -8,12 +8,27 @@
 
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
 {
+int TestProbe_CUSTOM_GetNativeValue()
+{
+    return 4711;
+}
+
+// A test group of this program, which the start-up puts on the module
+// manager's list after the engine's groups.
+void ExportTestProbeValueBindings()
+{
+    scripting_add_internal_call("OrvelEngine.TestProbe::GetNativeValue", ORVEL_ICALL(TestProbe_CUSTOM_GetNativeValue));
+}
+
+ManagedTestInternalCalls gRegistration(&ExportTestProbeValueBindings);
+
 std::vector<std::pair<std::string, const void*> > gRecorded;
 void Record(const char* name, const void* function)
 {

@@ -26,7 +26,7 @@
 #include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/Started/GraphicsCallFixture.h"
+#include "Runtime/ScriptingBindings/Rendering/Tests/Started/GraphicsCallFixture.h"
 
 // The shader, material and mesh internal calls called from C# against real
 // engine objects, and their registration.

@@ -38,7 +38,7 @@
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
-#include "Runtime/Player/Tests/Scripting/Bindings/Started/GraphicsCallFixture.h"
+#include "Runtime/ScriptingBindings/Rendering/Tests/Started/GraphicsCallFixture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // The renderer, property-block, settings, Graphics, GL and Screen calls of the

@@ -3,7 +3,7 @@
 // argument tests (before and after the object test), the null tests, the
 // component's heights and the static calls with and without a manager.
 
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 
 #include <algorithm>
 #include <climits>

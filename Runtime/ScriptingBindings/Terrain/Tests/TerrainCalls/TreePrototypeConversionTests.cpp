@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
+#include "Runtime/Physics/Tests/Managed/PhysicsCallTestSupport.h"
 #include "Runtime/ScriptingBindings/Terrain/TerrainScriptingClasses.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectDestruction.h"
