@@ -1,8 +1,6 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -76,6 +74,12 @@ void RegisterProgramAndRuntimeClasses()
 }
 }
 
+#if ORVEL_THREAD_SANITIZER
+// The runtime's collector calls it after a collection that found objects to
+// finalize: it wakes the runtime's finalizer thread.
+extern "C" void (*GC_finalizer_notifier)(void);
+#endif
+
 bool StartManagedTestRuntime()
 {
     MemoryManager::StaticInitialize();
@@ -91,6 +95,20 @@ bool StartManagedTestRuntime()
     }
     if (!gStartedRuntime)
         return false;
+#if ORVEL_THREAD_SANITIZER
+    // ThreadSanitizer holds back a signal that reaches a thread outside a
+    // blocking call until the thread's next intercepted call returns. The
+    // collector's stop signal, sent while it holds its allocation lock, never
+    // gets through to a thread that waits for that lock; and one held back so
+    // runs its handler late, inside which the collector's resume signal is
+    // held back in turn: the sanitizer then leaves the thread with every
+    // signal blocked, and the collector's next stop waits for it for ever.
+    // Either way a test that allocates while the runtime's finalizer thread
+    // runs hangs. Here collections do not wake that thread: the finalizers run
+    // where the programs ask for them (CollectGarbageThoroughly, and the
+    // thread itself while GC.WaitForPendingFinalizers waits for it).
+    GC_finalizer_notifier = nullptr;
+#endif
     gEngineImage = Load("OrvelEngine.dll");
     gScriptsImage = Load("ManagedTestScripts.dll");
     if (gEngineImage == nullptr || gScriptsImage == nullptr)
@@ -295,12 +313,6 @@ MonoObject* InvokeInstance(MonoObject* object, const char* method, std::vector<v
     return Invoke(mono_object_get_class(object), object, method, arguments, exception);
 }
 
-#if ORVEL_THREAD_SANITIZER
-// The runtime's collector calls it after a collection that found objects to
-// finalize: it wakes the runtime's finalizer thread.
-extern "C" void (*GC_finalizer_notifier)(void);
-#endif
-
 __attribute__((noinline)) static void ClearStack()
 {
     volatile char area[64 * 1024];
@@ -312,16 +324,6 @@ void CollectGarbageThoroughly()
     ClearStack();
     MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
     MonoMethod* wait = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
-#if ORVEL_THREAD_SANITIZER
-    // ThreadSanitizer holds a signal back while its thread waits for a lock:
-    // a collection that starts while the runtime's finalizer thread waits for
-    // the collector's lock never ends. These collections do not wake that
-    // thread (their finalizers run here), and a batch it runs already is left
-    // the time to end first.
-    void (*notifier)(void) = GC_finalizer_notifier;
-    GC_finalizer_notifier = nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-#endif
     for (int i = 0; i < 5; ++i)
     {
         scripting_gc_collect(scripting_gc_maxgeneration());
@@ -332,9 +334,6 @@ void CollectGarbageThoroughly()
         mono_gc_invoke_finalizers();
         mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
     }
-#if ORVEL_THREAD_SANITIZER
-    GC_finalizer_notifier = notifier;
-#endif
 }
 
 std::string ManagedExceptionRaisedBy(const std::function<void()>& call)

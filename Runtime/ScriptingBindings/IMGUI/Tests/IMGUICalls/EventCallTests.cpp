@@ -95,6 +95,13 @@ TEST_F(EventCallTest, CleanupIsHarmlessTwiceAndWithoutANativeEvent)
     EXPECT_EQ("1048576", EventCall("LongCommandName"));
 }
 
+// Each collection ends while the runtime's finalizer thread frees the events
+// the one before found.
+TEST_F(EventCallTest, EventsLeftToTheCollectorAreFreedWhileScriptsAllocate)
+{
+    EXPECT_EQ("104857600", EventCall("FinalizedWhileAllocating"));
+}
+
 TEST_F(EventCallTest, EveryInstanceCallOnANullOrDisposedEventRaisesGetRef)
 {
     EXPECT_EQ("", EventCall("CallsWithoutGetRef"));
