@@ -202,15 +202,6 @@ template<auto Operation>
 struct GfxCmdWrittenAnswer
 {
 };
-template<auto Operation, class = void>
-struct GfxCmdAnswersOnBothPaths : std::false_type
-{
-};
-template<auto Operation>
-struct GfxCmdAnswersOnBothPaths<Operation, std::void_t<decltype(GfxCmdWrittenAnswer<Operation>::kOnBothPaths)> >
-    : std::true_type
-{
-};
 /// A display target is taken, whatever the real device says.
 template<>
 struct GfxCmdWrittenAnswer<&GfxDevice::SetDisplayTarget>
@@ -275,22 +266,6 @@ struct GfxCmdMade<&GfxDevice::GetVertexDeclaration>
     static Made* Make(GfxDeviceClient& client, const VertexChannelsInfo& channels);
 };
 
-template<auto Operation, class = void>
-struct GfxCmdMadeAnswers : std::false_type
-{
-};
-template<auto Operation>
-struct GfxCmdMadeAnswers<Operation, std::void_t<decltype(&GfxCmdMade<Operation>::Answer)> > : std::true_type
-{
-};
-template<auto Operation, class = void>
-struct GfxCmdMadeCalls : std::false_type
-{
-};
-template<auto Operation>
-struct GfxCmdMadeCalls<Operation, std::void_t<decltype(&GfxCmdMade<Operation>::Call)> > : std::true_type
-{
-};
 template<>
 struct GfxCmdMade<&GfxDevice::CreateGPUSkinPoseBuffer>
     : GfxCmdMadeObject<ThreadedGPUSkinPoseBuffer, &ThreadedGPUSkinPoseBuffer::realBuffer>

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxCmdDetect.h"
 #include "Runtime/GfxDevice/threaded/GfxCmdRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCmdObjectArgs.h"
 #include "Runtime/GfxDevice/threaded/GfxCmdOperationArgs.h"
@@ -49,101 +50,23 @@
 //                       the client object a freeing command is done with).
 //   kHeldWith           the parameter whose hold the worker's Real takes instead
 //                       of the argument's own (a part that travels inside another).
-template<class Traits, class Held, class = void>
-struct GfxCmdHasPresent : std::false_type
-{
-};
-template<class Traits, class Held>
-struct GfxCmdHasPresent<Traits, Held, std::void_t<decltype(Traits::Present(std::declval<const Held&>()))> >
-    : std::true_type
-{
-};
-template<class Traits, class = void>
-struct GfxCmdHasTail : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdHasTail<Traits, std::void_t<decltype(Traits::kHasTail)> > : std::true_type
-{
-};
-template<class Traits, class = void>
-struct GfxCmdTailCopied : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdTailCopied<Traits, std::void_t<decltype(Traits::kTailCopied)> > : std::true_type
-{
-};
-template<class Traits, class = void>
-struct GfxCmdHasTailWithAll : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdHasTailWithAll<Traits, std::void_t<decltype(Traits::kTailWithAll)> > : std::true_type
-{
-};
-template<class Traits, class = void>
-struct GfxCmdHasTailWithClient : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdHasTailWithClient<Traits, std::void_t<decltype(Traits::kTailWithClient)> > : std::true_type
-{
-};
-template<class Traits, class = void>
-struct GfxCmdHasDirect : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdHasDirect<Traits, std::void_t<decltype(&Traits::Direct)> > : std::true_type
-{
-};
-template<class Traits, class = void>
-struct GfxCmdHasDirectWith : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdHasDirectWith<Traits, std::void_t<typename Traits::Direct> > : std::true_type
-{
-};
-template<class Traits, class = void>
-struct GfxCmdHasReleaseDirect : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdHasReleaseDirect<Traits, std::void_t<decltype(&Traits::ReleaseDirect)> > : std::true_type
-{
-};
-template<class Traits, class = void>
-struct GfxCmdHasReleaseDirectWith : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdHasReleaseDirectWith<Traits, std::void_t<decltype(&Traits::template ReleaseDirectWith<std::tuple<> >)> >
-    : std::true_type
-{
-};
+// Each is asked for through GfxCmdHas with its probe (GfxCmdDetect.h).
+
+/// What the client's direct path does with the argument once it is done.
 template<class Traits, class A, class All>
 void GfxCmdReleaseDirect(A& arg, const All& all)
 {
     (void)all;
-    if constexpr (GfxCmdHasReleaseDirect<Traits>::value)
+    if constexpr (GfxCmdHas<GfxCmdReleaseDirectProbe, Traits>)
         Traits::ReleaseDirect(arg);
-    else if constexpr (GfxCmdHasReleaseDirectWith<Traits>::value)
+    else if constexpr (GfxCmdHas<GfxCmdReleaseDirectWithProbe, Traits>)
         Traits::ReleaseDirectWith(arg, all);
 }
-template<class Traits, class = void>
-struct GfxCmdHeldWith : std::false_type
-{
-};
-template<class Traits>
-struct GfxCmdHeldWith<Traits, std::void_t<decltype(Traits::kHeldWith)> > : std::true_type
-{
-};
+/// Whether the held argument names an object the real device can be called with.
 template<class Traits, class Held>
 bool GfxCmdPresent(const Held& held)
 {
-    if constexpr (GfxCmdHasPresent<Traits, Held>::value)
+    if constexpr (GfxCmdHas<GfxCmdPresentProbe, Traits, Held>)
         return Traits::Present(held);
     else
         return true;
@@ -211,11 +134,11 @@ void GfxCmdWriteTail(Client& client, ThreadedStreamBuffer& q, const A& arg, cons
 {
     (void)client;
     (void)all;
-    if constexpr (GfxCmdHasTailWithClient<Traits>::value)
+    if constexpr (GfxCmdHas<GfxCmdTailWithClientProbe, Traits>)
         Traits::WriteTailWithClient(client, q, arg, all, fields);
-    else if constexpr (GfxCmdHasTailWithAll<Traits>::value)
+    else if constexpr (GfxCmdHas<GfxCmdTailWithAllProbe, Traits>)
         Traits::WriteTailWith(q, arg, all, fields);
-    else if constexpr (GfxCmdHasTail<Traits>::value)
+    else if constexpr (GfxCmdHas<GfxCmdTailProbe, Traits>)
         Traits::WriteTail(q, arg, fields);
 }
 
@@ -223,7 +146,7 @@ void GfxCmdWriteTail(Client& client, ThreadedStreamBuffer& q, const A& arg, cons
 template<class Traits, class A>
 bool GfxCmdDirectPresent(A& arg)
 {
-    if constexpr (GfxCmdHasDirect<Traits>::value || GfxCmdHasDirectWith<Traits>::value)
+    if constexpr (GfxCmdHas<GfxCmdDirectProbe, Traits> || GfxCmdHas<GfxCmdDirectWithProbe, Traits>)
         return true;
     else
         return GfxCmdPresent<Traits>(Traits::Encode(arg));
@@ -234,9 +157,9 @@ template<class Traits, class A, class All>
 decltype(auto) GfxCmdDirectArg(A&& arg, const All& all)
 {
     (void)all;
-    if constexpr (GfxCmdHasDirectWith<Traits>::value)
+    if constexpr (GfxCmdHas<GfxCmdDirectWithProbe, Traits>)
         return Traits::DirectWith(arg, all);
-    else if constexpr (GfxCmdHasDirect<Traits>::value)
+    else if constexpr (GfxCmdHas<GfxCmdDirectProbe, Traits>)
         return Traits::Direct(std::forward<A>(arg));
     else
         return Traits::Real(Traits::Encode(std::forward<A>(arg)));
@@ -260,14 +183,14 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     /// What the worker holds for the arguments during the call.
     typedef GfxCmdHolds<std::index_sequence<I...>, GfxCmdParam<Operation, I, P>...> Holds;
     /// Whether some argument has a part after the record.
-    static constexpr bool kHasTail = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
-                                       GfxCmdHasTailWithAll<GfxCmdParam<Operation, I, P> >::value ||
-                                       GfxCmdHasTailWithClient<GfxCmdParam<Operation, I, P> >::value) ||
+    static constexpr bool kHasTail = ((GfxCmdHas<GfxCmdTailProbe, GfxCmdParam<Operation, I, P> > ||
+                                       GfxCmdHas<GfxCmdTailWithAllProbe, GfxCmdParam<Operation, I, P> > ||
+                                       GfxCmdHas<GfxCmdTailWithClientProbe, GfxCmdParam<Operation, I, P> >) ||
                                       ...);
     /// Whether some argument's part after the record may be read in place.
-    static constexpr bool kHasTailInPlace = (((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
-                                               GfxCmdHasTailWithClient<GfxCmdParam<Operation, I, P> >::value) &&
-                                              !GfxCmdTailCopied<GfxCmdParam<Operation, I, P> >::value) ||
+    static constexpr bool kHasTailInPlace = (((GfxCmdHas<GfxCmdTailProbe, GfxCmdParam<Operation, I, P> > ||
+                                               GfxCmdHas<GfxCmdTailWithClientProbe, GfxCmdParam<Operation, I, P> >) &&
+                                              !GfxCmdHas<GfxCmdTailCopiedProbe, GfxCmdParam<Operation, I, P> >) ||
                                              ...);
 
     /// Writes the record: the fields of the arguments, then the answer's address
@@ -320,7 +243,7 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     {
         if (made == nullptr || !holds.Present())
             return;
-        if constexpr (GfxCmdMadeCalls<Operation>::value)
+        if constexpr (GfxCmdHas<GfxCmdCallProbe, GfxCmdMade<Operation> >)
             GfxCmdMade<Operation>::Store(*made, GfxCmdMade<Operation>::Call(device, *made));
         else
             ReplayMadeWithReal(device, made, holds);
@@ -335,7 +258,7 @@ private:
     static decltype(auto) RealOf(const Holds& holds)
     {
         typedef ParamAt<Index> Traits;
-        if constexpr (GfxCmdHeldWith<Traits>::value)
+        if constexpr (GfxCmdHas<GfxCmdHeldWithProbe, Traits>)
             return Traits::Real(holds.GfxCmdHold<Traits::kHeldWith, ParamAt<Traits::kHeldWith> >::held);
         else
             return Traits::Real(holds.GfxCmdHold<Index, Traits>::held);
@@ -362,7 +285,7 @@ public:
     template<class... A>
     static R CallDirect(GfxDevice& device, A&&... args)
     {
-        if constexpr (GfxCmdHasDirectStep<Operation>::value)
+        if constexpr (GfxCmdHas<GfxCmdCallProbe, GfxCmdDirectStep<Operation> >)
             return GfxCmdDirectStep<Operation>::Call(device, std::forward<A>(args)...);
         else
             return CallDirectWithReal(device, std::forward<A>(args)...);
@@ -432,7 +355,7 @@ private:
     template<class Real>
     static R ReplayWithReal(GfxDevice& device, Real& real)
     {
-        if constexpr (GfxCmdHasReplayStep<Operation>::value)
+        if constexpr (GfxCmdHas<GfxCmdCallProbe, GfxCmdReplayStep<Operation> >)
             return std::apply([&device](auto&... args) -> R { return GfxCmdReplayStep<Operation>::Call(device, args...); },
                               real);
         else

@@ -25,27 +25,11 @@ template<auto Operation>
 struct GfxCmdReplayStep
 {
 };
-template<auto Operation, class = void>
-struct GfxCmdHasReplayStep : std::false_type
-{
-};
-template<auto Operation>
-struct GfxCmdHasReplayStep<Operation, std::void_t<decltype(&GfxCmdReplayStep<Operation>::Call)> > : std::true_type
-{
-};
 /// The client's direct step for a row when it is not the device operation
 /// with the real objects of the arguments: Call(real device, the arguments as
 /// the caller gave them).
 template<auto Operation>
 struct GfxCmdDirectStep
-{
-};
-template<auto Operation, class = void>
-struct GfxCmdHasDirectStep : std::false_type
-{
-};
-template<auto Operation>
-struct GfxCmdHasDirectStep<Operation, std::void_t<decltype(&GfxCmdDirectStep<Operation>::Call)> > : std::true_type
 {
 };
 

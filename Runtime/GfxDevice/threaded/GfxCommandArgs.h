@@ -30,6 +30,7 @@
 // (GfxCmdOperationArgs.h); the records (GfxCmdRecords.h) and the encoder and
 // decoder made from them (GfxCmdOperation.h). Include this header.
 
+#include "Runtime/GfxDevice/threaded/GfxCmdDetect.h"
 #include "Runtime/GfxDevice/threaded/GfxCmdValueArgs.h"
 #include "Runtime/GfxDevice/threaded/GfxCmdBulkArgs.h"
 #include "Runtime/GfxDevice/threaded/GfxCmdOwnedArgs.h"

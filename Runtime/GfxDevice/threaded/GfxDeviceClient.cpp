@@ -449,7 +449,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     typedef GfxCmdOperation<Operation> Op;
     if constexpr (GfxCmdKindMakes(Kind))
     {
-        if constexpr (GfxCmdMadeAnswers<Operation>::value)
+        if constexpr (GfxCmdHas<GfxCmdAnswerProbe, GfxCmdMade<Operation> >)
             if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
                 return answer;
         auto* made = GfxCmdMade<Operation>::Make(*this, args...);
@@ -505,7 +505,7 @@ auto GfxDeviceClient::CallRealDevice(Args&&... args)
     typedef GfxCmdOperation<Operation> Op;
     if constexpr (GfxCmdKindMakes(Kind))
     {
-        if constexpr (GfxCmdMadeAnswers<Operation>::value)
+        if constexpr (GfxCmdHas<GfxCmdAnswerProbe, GfxCmdMade<Operation> >)
             if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
                 return answer;
         auto* made = GfxCmdMade<Operation>::Make(*this, args...);
@@ -513,7 +513,7 @@ auto GfxDeviceClient::CallRealDevice(Args&&... args)
             GfxCmdMade<Operation>::Store(*made, Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...));
         return made;
     }
-    else if constexpr (GfxCmdAnswersOnBothPaths<Operation>::value)
+    else if constexpr (GfxCmdHas<GfxCmdOnBothPathsProbe, GfxCmdWrittenAnswer<Operation> >)
     {
         if (m_RealDevice != nullptr)
             Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
