@@ -14,6 +14,7 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
+#include "Runtime/Mono/Serialization/ScriptCollections.h"
 #include "Runtime/Mono/Serialization/ScriptFieldValues.h"
 #include "Runtime/Mono/Serialization/SerializationFieldSelection.h"
 #include "Runtime/Mono/Serialization/ScriptTransferKinds.h"
@@ -51,45 +52,19 @@ void InvokeMethod(const SerializationCommandArguments& arguments, RuntimeSeriali
 template<class V, class T, bool IsArray, bool Align>
 void TransferBuiltinValue(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (IsJSONScriptTransfer<T>())
+    if constexpr (IsArray && IsScriptCollectionTransfer<T>())
+    {
+        TransferScriptCollection<ScriptBuiltinElements<V>, T>(arguments, info);
+        // The field node aligns after every element type of 1 or 2 bytes.
+        if constexpr (IsStreamedScriptTransfer<T>() && sizeof(V) <= 2)
+            info.GetTransfer<T>().Align();
+    }
+    else if constexpr (IsJSONScriptTransfer<T>())
     {
         // Text has no alignment: both templates do the same.
-        T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
-        {
-            V& value = *reinterpret_cast<V*>(info.instance.FieldAddress(field.fieldOffset));
-            transfer.Transfer(value, field.fieldName, field.metaFlags);
-        }
-        else
-        {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<V> buffer;
-            if constexpr (IsJSONScriptWrite<T>())
-            {
-                const int32_t count = array.count < 0 ? 0 : array.count;
-                resize_trimmed(buffer, (uint32_t)count);
-                if (count > 0)
-                    std::memcpy(buffer.data(), scripting_array_element_ptr(array.array, 0, sizeof(V)),
-                                (size_t)count * sizeof(V));
-                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-            }
-            else
-            {
-                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-                if (!transfer.DidReadLastProperty())
-                    return;
-                const int32_t count = (int32_t)buffer.size();
-                if (array.count != count)
-                {
-                    array.array = scripting_array_new(field.elementClass, sizeof(V), (uint32_t)count);
-                    array.count = count;
-                }
-                if (count > 0)
-                    std::memcpy(scripting_array_element_ptr(array.array, 0, sizeof(V)), buffer.data(),
-                                (size_t)count * sizeof(V));
-            }
-        }
+        V& value = *reinterpret_cast<V*>(info.instance.FieldAddress(field.fieldOffset));
+        info.GetTransfer<T>().Transfer(value, field.fieldName, field.metaFlags);
     }
     else if constexpr (std::is_same<T, ProxyTransfer>::value)
     {
@@ -118,102 +93,14 @@ void TransferBuiltinValue(const SerializationCommandArguments& arguments, Runtim
                 transfer.Align();
         }
     }
-    else if constexpr (std::is_same<T, SafeBinaryRead>::value)
+    else if constexpr (std::is_same<T, SafeBinaryRead>::value || IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
-        {
-            V& value = *reinterpret_cast<V*>(info.instance.FieldAddress(field.fieldOffset));
-            TransferScriptValue(value, field.fieldName, field.metaFlags, transfer);
-        }
-        else
-        {
-            typedef typename SafeScriptElement<V>::type Element;
-            static_assert(sizeof(Element) == sizeof(V), "stored and managed elements have one layout");
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<Element> buffer;
-            bool isArray = true;
-            const int found = ReadScriptFieldByName(transfer, field.fieldName, "vector", true, [&] {
-                isArray = transfer.GetCurrentStackInfo().type.GetNode().m_IsArray != 0 ||
-                          !transfer.GetCurrentStackInfo().type.Children().IsNull();
-                if (isArray)
-                    transfer.TransferSTLStyleArray(buffer);
-            });
-            if (found == SafeBinaryRead::kNotFound)
-                return;
-            // A stored field that is no array leaves an empty one.
-            const int32_t count = (int32_t)buffer.size();
-            if (array.count != count)
-            {
-                array.array = scripting_array_new(field.elementClass, sizeof(V), (uint32_t)count);
-                array.count = count;
-            }
-            if (count > 0)
-                std::memcpy(scripting_array_element_ptr(array.array, 0, sizeof(V)), buffer.data(),
-                            (size_t)count * sizeof(V));
-        }
-    }
-    else if constexpr (IsStreamedScriptTransfer<T>())
-    {
-        T& transfer = info.GetTransfer<T>();
-        const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
-        {
-            V& value = *reinterpret_cast<V*>(info.instance.FieldAddress(field.fieldOffset));
-            TransferScriptValue(value, field.fieldName, field.metaFlags, transfer);
-            if constexpr (Align)
-                transfer.Align();
-        }
-        else
-        {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            constexpr bool kBlock = !std::is_same<V, Matrix4x4f>::value && !T::IsSwapping();
-            ScriptTempVector<V> buffer;
-            if constexpr (IsStreamedScriptWrite<T>())
-            {
-                int32_t count = array.count < 0 ? 0 : array.count;
-                resize_trimmed(buffer, (uint32_t)count);
-                if (count > 0)
-                    std::memcpy(buffer.data(), scripting_array_element_ptr(array.array, 0, sizeof(V)),
-                                (size_t)count * sizeof(V));
-                transfer.TransferBasicData(count);
-                if constexpr (kBlock)
-                {
-                    if (count > 0)
-                        transfer.GetCachedWriter().Write(buffer.data(), (size_t)count * sizeof(V));
-                }
-                else
-                {
-                    for (V& element : buffer)
-                        TransferScriptValue(element, "data", kNoTransferFlags, transfer);
-                }
-            }
-            else
-            {
-                const int32_t count = transfer.ReadCheckedCount(sizeof(V));
-                resize_trimmed(buffer, (uint32_t)count);
-                if constexpr (kBlock)
-                {
-                    transfer.ReadDirect(buffer.data(), (int)((size_t)count * sizeof(V)));
-                }
-                else
-                {
-                    for (V& element : buffer)
-                        TransferScriptValue(element, "data", kNoTransferFlags, transfer);
-                }
-                if (array.count != count)
-                {
-                    array.array = scripting_array_new(field.elementClass, sizeof(V), (uint32_t)count);
-                    array.count = count;
-                }
-                if (count > 0)
-                    std::memcpy(scripting_array_element_ptr(array.array, 0, sizeof(V)), buffer.data(),
-                                (size_t)count * sizeof(V));
-            }
-            if constexpr (sizeof(V) <= 2)
-                transfer.Align();
-        }
+        V& value = *reinterpret_cast<V*>(info.instance.FieldAddress(field.fieldOffset));
+        TransferScriptValue(value, field.fieldName, field.metaFlags, transfer);
+        if constexpr (Align && IsStreamedScriptTransfer<T>())
+            transfer.Align();
     }
     else
     {
@@ -237,53 +124,26 @@ void Transfer_Builtin_Align(const SerializationCommandArguments& arguments, Runt
 template<class T, bool IsArray>
 void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (IsJSONScriptTransfer<T>())
+    if constexpr (IsArray && IsScriptCollectionTransfer<T>())
+    {
+        TransferScriptCollection<ScriptStringElements, T>(arguments, info);
+    }
+    else if constexpr (IsJSONScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
+        char* address = info.instance.FieldAddress(field.fieldOffset);
+        OrvelStr text;
+        if constexpr (IsJSONScriptWrite<T>())
         {
-            char* address = info.instance.FieldAddress(field.fieldOffset);
-            OrvelStr text;
-            if constexpr (IsJSONScriptWrite<T>())
-            {
-                text = UTF8FromScriptingString(reinterpret_cast<MonoString*>(LoadScriptingObjectReference(address)));
-                transfer.Transfer(text, field.fieldName, field.metaFlags);
-            }
-            else
-            {
-                transfer.Transfer(text, field.fieldName, field.metaFlags);
-                if (transfer.DidReadLastProperty())
-                    StoreScriptingObjectReference(address, ScriptingStringFromUTF8(text));
-            }
+            text = UTF8FromScriptingString(reinterpret_cast<MonoString*>(LoadScriptingObjectReference(address)));
+            transfer.Transfer(text, field.fieldName, field.metaFlags);
         }
         else
         {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<OrvelStr> buffer;
-            if constexpr (IsJSONScriptWrite<T>())
-            {
-                const int32_t count = array.count < 0 ? 0 : array.count;
-                resize_trimmed(buffer, (uint32_t)count);
-                for (int32_t i = 0; i < count; ++i)
-                    buffer[i] = UTF8FromScriptingString(
-                        reinterpret_cast<MonoString*>(*Scripting::GetScriptingArrayObjectElementImpl(array.array, i)));
-                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-            }
-            else
-            {
-                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-                if (!transfer.DidReadLastProperty())
-                    return;
-                const int32_t count = (int32_t)buffer.size();
-                if (array.count != count)
-                {
-                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                    array.count = count;
-                }
-                for (int32_t i = 0; i < count; ++i)
-                    Scripting::SetScriptingArrayStringElementImpl(array.array, i, ScriptingStringFromUTF8(buffer[i]));
-            }
+            transfer.Transfer(text, field.fieldName, field.metaFlags);
+            if (transfer.DidReadLastProperty())
+                StoreScriptingObjectReference(address, ScriptingStringFromUTF8(text));
         }
     }
     else if constexpr (std::is_same<T, ProxyTransfer>::value)
@@ -299,79 +159,26 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
     }
     else if constexpr (std::is_same<T, SafeBinaryRead>::value)
     {
+        // Another stored type makes the string empty.
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
-        {
-            // Another stored type makes the string empty.
-            OrvelStr text;
-            const int found = ReadScriptFieldByName(transfer, field.fieldName, "string", false,
-                                                    [&] { SerializeTraits<OrvelStr>::Transfer(text, transfer); });
-            if (found != SafeBinaryRead::kNotFound)
-                StoreScriptingObjectReference(info.instance.FieldAddress(field.fieldOffset), ScriptingStringFromUTF8(text));
-        }
-        else
-        {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<OrvelStr> buffer;
-            const int found = ReadScriptFieldByName(transfer, field.fieldName, "vector", true,
-                                                    [&] { transfer.TransferSTLStyleArray(buffer); });
-            if (found == SafeBinaryRead::kNotFound)
-                return;
-            const int32_t count = (int32_t)buffer.size();
-            if (array.count != count)
-            {
-                array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                array.count = count;
-            }
-            for (int32_t i = 0; i < count; ++i)
-                Scripting::SetScriptingArrayStringElementImpl(array.array, i, ScriptingStringFromUTF8(buffer[i]));
-        }
+        OrvelStr text;
+        const int found = ReadScriptFieldByName(transfer, field.fieldName, "string", false,
+                                                [&] { SerializeTraits<OrvelStr>::Transfer(text, transfer); });
+        if (found != SafeBinaryRead::kNotFound)
+            StoreScriptingObjectReference(info.instance.FieldAddress(field.fieldOffset), ScriptingStringFromUTF8(text));
     }
     else if constexpr (IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
-        {
-            char* address = info.instance.FieldAddress(field.fieldOffset);
-            OrvelStr text;
-            if constexpr (IsStreamedScriptWrite<T>())
-                text = UTF8FromScriptingString(reinterpret_cast<MonoString*>(LoadScriptingObjectReference(address)));
-            transfer.Transfer(text, field.fieldName, field.metaFlags);
-            if constexpr (IsStreamedScriptRead<T>())
-                StoreScriptingObjectReference(address, ScriptingStringFromUTF8(text));
-        }
-        else
-        {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<OrvelStr> buffer;
-            if constexpr (IsStreamedScriptWrite<T>())
-            {
-                int32_t count = array.count < 0 ? 0 : array.count;
-                resize_trimmed(buffer, (uint32_t)count);
-                for (int32_t i = 0; i < count; ++i)
-                    buffer[i] = UTF8FromScriptingString(
-                        reinterpret_cast<MonoString*>(*Scripting::GetScriptingArrayObjectElementImpl(array.array, i)));
-                transfer.TransferBasicData(count);
-                for (OrvelStr& element : buffer)
-                    transfer.Transfer(element, "data");
-            }
-            else
-            {
-                const int32_t count = transfer.ReadCheckedCount(4);
-                resize_trimmed(buffer, (uint32_t)count);
-                for (OrvelStr& element : buffer)
-                    transfer.Transfer(element, "data");
-                if (array.count != count)
-                {
-                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                    array.count = count;
-                }
-                for (int32_t i = 0; i < count; ++i)
-                    Scripting::SetScriptingArrayStringElementImpl(array.array, i, ScriptingStringFromUTF8(buffer[i]));
-            }
-        }
+        char* address = info.instance.FieldAddress(field.fieldOffset);
+        OrvelStr text;
+        if constexpr (IsStreamedScriptWrite<T>())
+            text = UTF8FromScriptingString(reinterpret_cast<MonoString*>(LoadScriptingObjectReference(address)));
+        transfer.Transfer(text, field.fieldName, field.metaFlags);
+        if constexpr (IsStreamedScriptRead<T>())
+            StoreScriptingObjectReference(address, ScriptingStringFromUTF8(text));
     }
     else
     {
@@ -383,63 +190,31 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
 template<class T, bool IsArray>
 void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (IsJSONScriptTransfer<T>())
+    if constexpr (IsArray && IsScriptCollectionTransfer<T>())
+    {
+        TransferScriptCollection<ScriptReferenceElements, T>(arguments, info);
+    }
+    else if constexpr (IsJSONScriptTransfer<T>())
     {
         // Instance IDs, written in the reference form; read ones are resolved
         // to the live object's wrapper, or null.
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
+        char* address = info.instance.FieldAddress(field.fieldOffset);
+        std::string typeName;
+        MonoPPtr reference = {0, &typeName, field.elementClass};
+        if constexpr (IsJSONScriptWrite<T>())
         {
-            char* address = info.instance.FieldAddress(field.fieldOffset);
-            std::string typeName;
-            MonoPPtr reference = {0, &typeName, field.elementClass};
-            if constexpr (IsJSONScriptWrite<T>())
-            {
-                reference.instanceID = Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address));
-                transfer.Transfer(reference, field.fieldName, field.metaFlags);
-            }
-            else
-            {
-                transfer.Transfer(reference, field.fieldName, field.metaFlags);
-                if (transfer.DidReadLastProperty())
-                    StoreScriptingObjectReference(address, TransferPPtrToMonoObject(reference.instanceID,
-                                                                                    field.elementClass, nullptr,
-                                                                                    transfer.GetFlags()));
-            }
+            reference.instanceID = Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address));
+            transfer.Transfer(reference, field.fieldName, field.metaFlags);
         }
         else
         {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<MonoPPtr> buffer;
-            if constexpr (IsJSONScriptWrite<T>())
-            {
-                const int32_t count = array.count < 0 ? 0 : array.count;
-                resize_trimmed(buffer, (uint32_t)count);
-                for (int32_t i = 0; i < count; ++i)
-                    buffer[i] = MonoPPtr{Scripting::GetInstanceIDFromScriptingWrapper(
-                                             *Scripting::GetScriptingArrayObjectElementImpl(array.array, i)),
-                                         nullptr, field.elementClass};
-                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-            }
-            else
-            {
-                // The elements the reader makes have no name buffer: "PPtr<$>".
-                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-                if (!transfer.DidReadLastProperty())
-                    return;
-                const int32_t count = (int32_t)buffer.size();
-                if (array.count != count)
-                {
-                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                    array.count = count;
-                }
-                for (int32_t i = 0; i < count; ++i)
-                    Scripting::SetScriptingArrayObjectElementImpl(
-                        array.array, i,
-                        TransferPPtrToMonoObject(buffer[i].instanceID, field.elementClass, nullptr,
-                                                 transfer.GetFlags()));
-            }
+            transfer.Transfer(reference, field.fieldName, field.metaFlags);
+            if (transfer.DidReadLastProperty())
+                StoreScriptingObjectReference(address, TransferPPtrToMonoObject(reference.instanceID,
+                                                                                field.elementClass, nullptr,
+                                                                                transfer.GetFlags()));
         }
     }
     else if constexpr (std::is_same<T, ProxyTransfer>::value)
@@ -456,46 +231,11 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
     else if constexpr (std::is_same<T, SafeBinaryRead>::value)
     {
         // Matched by name alone; a reference without readable children is null.
-        T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        auto readReference = [&](const char* name) {
-            int instanceID = 0;
-            const int found = ReadScriptFieldByName(transfer, name, "PPtr<$>", true,
-                                                    [&] { TransferPPtrInstanceID(instanceID, transfer); });
-            return found == SafeBinaryRead::kNotFound
-                       ? std::make_pair(false, (MonoObject*)nullptr)
-                       : std::make_pair(true, TransferPPtrToMonoObject(instanceID, field.elementClass, nullptr,
-                                                                       transfer.GetFlags()));
-        };
-        if constexpr (!IsArray)
-        {
-            const std::pair<bool, MonoObject*> read = readReference(field.fieldName);
-            if (read.first)
-                StoreScriptingObjectReference(info.instance.FieldAddress(field.fieldOffset), read.second);
-        }
-        else
-        {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<MonoObject*> objects;
-            const int found = ReadScriptFieldByName(transfer, field.fieldName, "vector", true, [&] {
-                const int count = BeginScriptArrayByName(transfer);
-                if (count < 0)
-                    return;
-                for (int i = 0; i < count; ++i)
-                    objects.push_back(readReference("data").second);
-                transfer.EndArrayTransfer();
-            });
-            if (found == SafeBinaryRead::kNotFound)
-                return;
-            const int32_t count = (int32_t)objects.size();
-            if (array.count != count)
-            {
-                array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                array.count = count;
-            }
-            for (int32_t i = 0; i < count; ++i)
-                Scripting::SetScriptingArrayObjectElementImpl(array.array, i, objects[i]);
-        }
+        const std::pair<bool, MonoObject*> read =
+            ReadScriptReferenceByName(info.GetTransfer<T>(), field.fieldName, field.elementClass);
+        if (read.first)
+            StoreScriptingObjectReference(info.instance.FieldAddress(field.fieldOffset), read.second);
     }
     else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
     {
@@ -528,51 +268,15 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
-        {
-            char* address = info.instance.FieldAddress(field.fieldOffset);
-            PPtr<Object> reference;
-            if constexpr (IsStreamedScriptWrite<T>())
-                reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address)));
-            transfer.Transfer(reference, field.fieldName, field.metaFlags);
-            if constexpr (IsStreamedScriptRead<T>())
-                StoreScriptingObjectReference(address, TransferPPtrToMonoObject(reference.GetInstanceID(),
-                                                                                field.elementClass, nullptr,
-                                                                                transfer.GetFlags()));
-        }
-        else
-        {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<PPtr<Object>> buffer;
-            if constexpr (IsStreamedScriptWrite<T>())
-            {
-                int32_t count = array.count < 0 ? 0 : array.count;
-                resize_trimmed(buffer, (uint32_t)count);
-                for (int32_t i = 0; i < count; ++i)
-                    buffer[i].SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(
-                        *Scripting::GetScriptingArrayObjectElementImpl(array.array, i)));
-                transfer.TransferBasicData(count);
-                for (PPtr<Object>& element : buffer)
-                    transfer.Transfer(element, "data");
-            }
-            else
-            {
-                const int32_t count = transfer.ReadCheckedCount(12);
-                resize_trimmed(buffer, (uint32_t)count);
-                for (PPtr<Object>& element : buffer)
-                    transfer.Transfer(element, "data");
-                if (array.count != count)
-                {
-                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                    array.count = count;
-                }
-                for (int32_t i = 0; i < count; ++i)
-                    Scripting::SetScriptingArrayObjectElementImpl(
-                        array.array, i,
-                        TransferPPtrToMonoObject(buffer[i].GetInstanceID(), field.elementClass, nullptr,
-                                                 transfer.GetFlags()));
-            }
-        }
+        char* address = info.instance.FieldAddress(field.fieldOffset);
+        PPtr<Object> reference;
+        if constexpr (IsStreamedScriptWrite<T>())
+            reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address)));
+        transfer.Transfer(reference, field.fieldName, field.metaFlags);
+        if constexpr (IsStreamedScriptRead<T>())
+            StoreScriptingObjectReference(address, TransferPPtrToMonoObject(reference.GetInstanceID(),
+                                                                            field.elementClass, nullptr,
+                                                                            transfer.GetFlags()));
     }
     else
     {
@@ -581,81 +285,56 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
     }
 }
 
+/// A native value read for a wrapper field: into the field's wrapper, made and
+/// stored first when the field is null, then the class's callback.
+template<class Converter, class V>
+void StoreScriptNativeValue(char* address, const StaticTransferFieldInfo& field, const V& native)
+{
+    MonoObject* wrapper = LoadScriptingObjectReference(address);
+    if (wrapper == nullptr)
+    {
+        wrapper = NewConstructedScriptingObject(field.elementClass);
+        StoreScriptingObjectReference(address, wrapper);
+    }
+    Converter::NativeToScripting(native, wrapper);
+    ClassSpecificAfterDeserializeCallback<Converter>::Invoke(wrapper);
+}
+
+/// A wrapper field's native value to write: a null field is written as a new
+/// wrapper's value, and the field stays null.
+template<class Converter, class V>
+void LoadScriptNativeValue(const char* address, const StaticTransferFieldInfo& field, V& native)
+{
+    MonoObject* wrapper = LoadScriptingObjectReference(address);
+    if (wrapper == nullptr)
+        wrapper = NewConstructedScriptingObject(field.elementClass);
+    Converter::ScriptingToNative(wrapper, &native);
+}
+
 template<class T, class V, bool IsArray>
 void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     typedef Converter_SimpleNativeClass<V> Converter;
-    if constexpr (IsJSONScriptTransfer<T>())
+    if constexpr (IsArray && IsScriptCollectionTransfer<T>())
+    {
+        TransferScriptCollection<ScriptNativeClassElements<V>, T>(arguments, info);
+    }
+    else if constexpr (IsJSONScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
+        char* address = info.instance.FieldAddress(field.fieldOffset);
+        V native;
+        if constexpr (IsJSONScriptWrite<T>())
         {
-            char* address = info.instance.FieldAddress(field.fieldOffset);
-            MonoObject* wrapper = LoadScriptingObjectReference(address);
-            V native;
-            if constexpr (IsJSONScriptWrite<T>())
-            {
-                // A null field is written as a new wrapper's value; the field stays null.
-                if (wrapper == nullptr)
-                    wrapper = NewConstructedScriptingObject(field.elementClass);
-                Converter::ScriptingToNative(wrapper, &native);
-                transfer.Transfer(native, field.fieldName, field.metaFlags);
-            }
-            else
-            {
-                transfer.Transfer(native, field.fieldName, field.metaFlags);
-                if (!transfer.DidReadLastProperty())
-                    return;
-                if (wrapper == nullptr)
-                {
-                    wrapper = NewConstructedScriptingObject(field.elementClass);
-                    StoreScriptingObjectReference(address, wrapper);
-                }
-                Converter::NativeToScripting(native, wrapper);
-                ClassSpecificAfterDeserializeCallback<Converter>::Invoke(wrapper);
-            }
+            LoadScriptNativeValue<Converter>(address, field, native);
+            transfer.Transfer(native, field.fieldName, field.metaFlags);
         }
         else
         {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<V> buffer;
-            if constexpr (IsJSONScriptWrite<T>())
-            {
-                const int32_t count = array.count < 0 ? 0 : array.count;
-                resize_trimmed(buffer, (uint32_t)count);
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
-                    Converter::ScriptingToNative(element, &buffer[i]);
-                }
-                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-            }
-            else
-            {
-                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-                if (!transfer.DidReadLastProperty())
-                    return;
-                const int32_t count = (int32_t)buffer.size();
-                if (array.count != count)
-                {
-                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                    array.count = count;
-                }
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
-                    if (element == nullptr)
-                    {
-                        element = NewConstructedScriptingObject(field.elementClass);
-                        Scripting::SetScriptingArrayObjectElementImpl(array.array, i, element);
-                    }
-                    Converter::NativeToScripting(buffer[i], element);
-                }
-                for (int32_t i = 0; i < count; ++i)
-                    ClassSpecificAfterDeserializeCallback<Converter>::Invoke(
-                        *Scripting::GetScriptingArrayObjectElementImpl(array.array, i));
-            }
+            transfer.Transfer(native, field.fieldName, field.metaFlags);
+            if (transfer.DidReadLastProperty())
+                StoreScriptNativeValue<Converter>(address, field, native);
         }
     }
     else if constexpr (std::is_same<T, ProxyTransfer>::value)
@@ -674,51 +353,11 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
         // Found by name: always replaced, missing children keeping defaults.
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
-        {
-            V native;
-            const int found = ReadScriptFieldByName(transfer, field.fieldName, SerializeTraits<V>::GetTypeString(), true,
-                                                    [&] { SerializeTraits<V>::Transfer(native, transfer); });
-            if (found == SafeBinaryRead::kNotFound)
-                return;
-            char* address = info.instance.FieldAddress(field.fieldOffset);
-            MonoObject* wrapper = LoadScriptingObjectReference(address);
-            if (wrapper == nullptr)
-            {
-                wrapper = NewConstructedScriptingObject(field.elementClass);
-                StoreScriptingObjectReference(address, wrapper);
-            }
-            Converter::NativeToScripting(native, wrapper);
-            ClassSpecificAfterDeserializeCallback<Converter>::Invoke(wrapper);
-        }
-        else
-        {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<V> buffer;
-            const int found = ReadScriptFieldByName(transfer, field.fieldName, "vector", true,
-                                                    [&] { transfer.TransferSTLStyleArray(buffer); });
-            if (found == SafeBinaryRead::kNotFound)
-                return;
-            const int32_t count = (int32_t)buffer.size();
-            if (array.count != count)
-            {
-                array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                array.count = count;
-            }
-            for (int32_t i = 0; i < count; ++i)
-            {
-                MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
-                if (element == nullptr)
-                {
-                    element = NewConstructedScriptingObject(field.elementClass);
-                    Scripting::SetScriptingArrayObjectElementImpl(array.array, i, element);
-                }
-                Converter::NativeToScripting(buffer[i], element);
-            }
-            for (int32_t i = 0; i < count; ++i)
-                ClassSpecificAfterDeserializeCallback<Converter>::Invoke(
-                    *Scripting::GetScriptingArrayObjectElementImpl(array.array, i));
-        }
+        V native;
+        const int found = ReadScriptFieldByName(transfer, field.fieldName, SerializeTraits<V>::GetTypeString(), true,
+                                                [&] { SerializeTraits<V>::Transfer(native, transfer); });
+        if (found != SafeBinaryRead::kNotFound)
+            StoreScriptNativeValue<Converter>(info.instance.FieldAddress(field.fieldOffset), field, native);
     }
     else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
     {
@@ -755,75 +394,17 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
-        if constexpr (!IsArray)
+        char* address = info.instance.FieldAddress(field.fieldOffset);
+        V native;
+        if constexpr (IsStreamedScriptWrite<T>())
         {
-            char* address = info.instance.FieldAddress(field.fieldOffset);
-            MonoObject* wrapper = LoadScriptingObjectReference(address);
-            V native;
-            if constexpr (IsStreamedScriptWrite<T>())
-            {
-                // A null field is written as a new wrapper's value; the field stays null.
-                if (wrapper == nullptr)
-                    wrapper = NewConstructedScriptingObject(field.elementClass);
-                Converter::ScriptingToNative(wrapper, &native);
-                transfer.Transfer(native, field.fieldName, field.metaFlags);
-            }
-            else
-            {
-                transfer.Transfer(native, field.fieldName, field.metaFlags);
-                if (wrapper == nullptr)
-                {
-                    wrapper = NewConstructedScriptingObject(field.elementClass);
-                    StoreScriptingObjectReference(address, wrapper);
-                }
-                Converter::NativeToScripting(native, wrapper);
-                ClassSpecificAfterDeserializeCallback<Converter>::Invoke(wrapper);
-            }
+            LoadScriptNativeValue<Converter>(address, field, native);
+            transfer.Transfer(native, field.fieldName, field.metaFlags);
         }
         else
         {
-            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<V> buffer;
-            if constexpr (IsStreamedScriptWrite<T>())
-            {
-                int32_t count = array.count < 0 ? 0 : array.count;
-                resize_trimmed(buffer, (uint32_t)count);
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
-                    Converter::ScriptingToNative(element, &buffer[i]);
-                }
-                transfer.TransferBasicData(count);
-                for (V& element : buffer)
-                    transfer.Transfer(element, "data");
-            }
-            else
-            {
-                const int32_t count =
-                    transfer.ReadCheckedCount(GetMinimumStreamedElementSize<V>(transfer.GetFlags()));
-                resize_trimmed(buffer, (uint32_t)count);
-                for (V& element : buffer)
-                    transfer.Transfer(element, "data");
-                if (array.count != count)
-                {
-                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
-                    array.count = count;
-                }
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
-                    if (element == nullptr)
-                    {
-                        element = NewConstructedScriptingObject(field.elementClass);
-                        Scripting::SetScriptingArrayObjectElementImpl(array.array, i, element);
-                    }
-                    Converter::NativeToScripting(buffer[i], element);
-                }
-                // Styles are told once all of them are in place, in index order.
-                for (int32_t i = 0; i < count; ++i)
-                    ClassSpecificAfterDeserializeCallback<Converter>::Invoke(
-                        *Scripting::GetScriptingArrayObjectElementImpl(array.array, i));
-            }
+            transfer.Transfer(native, field.fieldName, field.metaFlags);
+            StoreScriptNativeValue<Converter>(address, field, native);
         }
     }
     else
