@@ -100,6 +100,36 @@ inline void GfxCmdWriteBulkData(ThreadedStreamBuffer& q, const void* data, int s
     q.WriteSubmitData();
 }
 
+/// A hold of data the worker read by its rules (GfxDeviceWorker::
+/// ReadBufferData, ReadStreamedBlock): where the data lies during the call,
+/// and, once the call is done, the worker's scratch buffer emptied when the
+/// hold read (or may have read) into it.
+class GfxCmdScratchHold
+{
+public:
+    GfxCmdScratchHold(GfxDeviceWorker& worker, bool read, const void* data = nullptr)
+        : m_Worker(worker), m_Read(read), m_Data(data)
+    {
+    }
+    GfxCmdScratchHold(const GfxCmdScratchHold&) = delete;
+    GfxCmdScratchHold& operator=(const GfxCmdScratchHold&) = delete;
+    ~GfxCmdScratchHold()
+    {
+        if (m_Read)
+            m_Worker.ReadBufferDataComplete();
+    }
+    const void* Data() const { return m_Data; }
+
+protected:
+    bool HasRead() const { return m_Read; }
+    void Hold(const void* data) { m_Data = data; }
+
+private:
+    GfxDeviceWorker& m_Worker;
+    bool m_Read;
+    const void* m_Data;
+};
+
 /// Says that bulk data never travels by its address.
 constexpr size_t kGfxCmdNeverByPointer = ~(size_t)0;
 
@@ -114,23 +144,16 @@ struct GfxCmdBulkArg
 {
     typedef GfxCmdNoField Field;
     static constexpr bool kHasTail = true;
-    class Owned
+    class Owned : public GfxCmdScratchHold
     {
     public:
         template<class Fields>
         Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
-            : m_Worker(worker)
-            , m_Data(Sends(fields) ? worker.ReadBufferData(q, Size(fields), ByPointer(fields)) : nullptr)
+            : GfxCmdScratchHold(worker, true,
+                                Sends(fields) ? worker.ReadBufferData(q, Size(fields), ByPointer(fields)) : nullptr)
         {
         }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        ~Owned() { m_Worker.ReadBufferDataComplete(); }
-        const T* Get() const { return static_cast<const T*>(m_Data); }
-
-    private:
-        GfxDeviceWorker& m_Worker;
-        const void* m_Data;
+        const T* Get() const { return static_cast<const T*>(Data()); }
     };
     static const T* Direct(const T* data) { return data; }
     static Field Encode(const T*) { return Field(); }
@@ -174,31 +197,18 @@ struct GfxCmdBufferDataArg
 {
     typedef GfxCmdNoField Field;
     static constexpr bool kHasTail = true;
-    class Owned
+    class Owned : public GfxCmdScratchHold
     {
     public:
         template<class Fields>
         Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
-            : m_Worker(worker), m_Data(nullptr), m_Read(q.ReadValueType<uint32_t>() != 0)
+            : GfxCmdScratchHold(worker, q.ReadValueType<uint32_t>() != 0)
         {
-            if (m_Read)
-                m_Data = worker.ReadBufferData(q, (int)std::get<3>(fields), (std::get<5>(fields) & 1u) != 0);
+            if (HasRead())
+                Hold(worker.ReadBufferData(q, (int)std::get<3>(fields), (std::get<5>(fields) & 1u) != 0));
             if (std::get<3>(fields) == 0)
-                m_Data = nullptr;
+                Hold(nullptr);
         }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        ~Owned()
-        {
-            if (m_Read)
-                m_Worker.ReadBufferDataComplete();
-        }
-        const void* Get() const { return m_Data; }
-
-    private:
-        GfxDeviceWorker& m_Worker;
-        const void* m_Data;
-        bool m_Read;
     };
     static const void* Direct(const void* data) { return data; }
     static Field Encode(const void*) { return Field(); }
@@ -210,7 +220,7 @@ struct GfxCmdBufferDataArg
             GfxCmdWriteBulkData(q, data, (int)std::get<3>(fields), (std::get<5>(fields) & 1u) != 0,
                                 q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
     }
-    static const void* Real(const Owned& owned) { return owned.Get(); }
+    static const void* Real(const Owned& owned) { return owned.Data(); }
 };
 
 /// The bytes of a staged write: their count in the record, then the staged
@@ -222,24 +232,18 @@ struct GfxCmdBufferWrittenArg
     typedef uint64_t Field;
     static constexpr bool kHasTail = true;
     static constexpr bool kTailWithAll = true;
-    class Owned
+    class Owned : public GfxCmdScratchHold
     {
     public:
         template<class Fields>
         Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field size, const Fields&)
-            : m_Worker(worker), m_Size(size), m_Data(worker.ReadBufferData(q, (int)size, false))
+            : GfxCmdScratchHold(worker, true, worker.ReadBufferData(q, (int)size, false)), m_Size(size)
         {
         }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        ~Owned() { m_Worker.ReadBufferDataComplete(); }
         uint64_t Size() const { return m_Size; }
-        const void* Data() const { return m_Data; }
 
     private:
-        GfxDeviceWorker& m_Worker;
         uint64_t m_Size;
-        const void* m_Data;
     };
     static Field Encode(size_t bytesWritten) { return bytesWritten; }
     static size_t Direct(size_t bytesWritten) { return bytesWritten; }

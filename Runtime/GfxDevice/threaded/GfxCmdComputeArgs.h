@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/GfxDevice/threaded/GfxCmdBulkArgs.h"
 #include "Runtime/GfxDevice/threaded/GfxCmdValueArgs.h"
 
 /// Whether a command may carry that many constant buffers; says what is wrong
@@ -183,12 +184,12 @@ struct GfxCmdConstantBufferUpdatesArg
     typedef GfxCmdNoField Field;
     static constexpr bool kHasTail = true;
     static constexpr bool kTailWithAll = true;
-    class Owned
+    class Owned : public GfxCmdScratchHold
     {
     public:
         template<class Fields>
         Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
-            : m_Worker(worker), m_Count(std::get<0>(fields))
+            : GfxCmdScratchHold(worker, true), m_Count(std::get<0>(fields))
         {
             for (uint32_t i = 0; i < m_Count; ++i)
             {
@@ -207,22 +208,18 @@ struct GfxCmdConstantBufferUpdatesArg
             }
             q.AlignReader(8);
             m_DataSize = q.ReadValueType<uint64_t>();
-            m_Data = static_cast<const uint8_t*>(worker.ReadStreamedBlock(q, m_DataSize));
+            Hold(worker.ReadStreamedBlock(q, m_DataSize));
             m_Taken = GfxCmdTakesConstantBuffers("UpdateComputeConstantBuffers", m_Count);
         }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        ~Owned() { m_Worker.ReadBufferDataComplete(); }
         bool IsTaken() const { return m_Taken; }
         void* Handles() const { return m_Handles; }
         size_t DataSize() const { return (size_t)m_DataSize; }
-        const uint8_t* Data() const { return m_Data; }
+        const uint8_t* Data() const { return static_cast<const uint8_t*>(GfxCmdScratchHold::Data()); }
         const uint32_t* Sizes() const { return m_Sizes; }
         const uint32_t* Offsets() const { return m_Offsets; }
         const int* BindPoints() const { return m_BindPoints; }
 
     private:
-        GfxDeviceWorker& m_Worker;
         uint32_t m_Count;
         bool m_Taken = false;
         mutable void* m_Handles[kMaxComputeResources] = {};
@@ -230,7 +227,6 @@ struct GfxCmdConstantBufferUpdatesArg
         uint32_t m_Offsets[kMaxComputeResources] = {};
         int m_BindPoints[kMaxComputeResources] = {};
         uint64_t m_DataSize = 0;
-        const uint8_t* m_Data = nullptr;
     };
     /// The direct path's real handles of the cells.
     typedef GfxCmdConstantBufferCellsArg<false>::Direct Direct;

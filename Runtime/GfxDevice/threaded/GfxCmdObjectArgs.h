@@ -237,26 +237,17 @@ struct GfxCmdMadeState : GfxCmdMadeObject<Object, &Object::internalState>
     static Object* Make(GfxDeviceClient& client, const Description& state);
     static auto Call(GfxDevice& device, const Object& made) { return (device.*Create)(made.sourceState); }
 };
-template<>
-struct GfxCmdMade<&GfxDevice::CreateBlendState>
-    : GfxCmdMadeState<ClientDeviceBlendState, &GfxDevice::CreateBlendState, GfxBlendState>
-{
-};
-template<>
-struct GfxCmdMade<&GfxDevice::CreateDepthState>
-    : GfxCmdMadeState<ClientDeviceDepthState, &GfxDevice::CreateDepthState, GfxDepthState>
-{
-};
-template<>
-struct GfxCmdMade<&GfxDevice::CreateStencilState>
-    : GfxCmdMadeState<ClientDeviceStencilState, &GfxDevice::CreateStencilState, GfxStencilState>
-{
-};
-template<>
-struct GfxCmdMade<&GfxDevice::CreateRasterState>
-    : GfxCmdMadeState<ClientDeviceRasterState, &GfxDevice::CreateRasterState, GfxRasterState>
-{
-};
+#define GFX_CMD_MADE_STATE(Kind) \
+    template<> \
+    struct GfxCmdMade<&GfxDevice::Create##Kind##State> \
+        : GfxCmdMadeState<ClientDevice##Kind##State, &GfxDevice::Create##Kind##State, Gfx##Kind##State> \
+    { \
+    };
+GFX_CMD_MADE_STATE(Blend)
+GFX_CMD_MADE_STATE(Depth)
+GFX_CMD_MADE_STATE(Stencil)
+GFX_CMD_MADE_STATE(Raster)
+#undef GFX_CMD_MADE_STATE
 /// A declaration of the client's cache answers once initialised.
 template<>
 struct GfxCmdMade<&GfxDevice::GetVertexDeclaration>

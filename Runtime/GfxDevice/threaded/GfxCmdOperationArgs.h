@@ -283,26 +283,20 @@ struct GfxCmdSurfacePlatformStep
         return created;
     }
 };
-template<>
-struct GfxCmdReplayStep<&GfxDevice::CreateColorRenderSurfacePlatform>
-    : GfxCmdSurfacePlatformStep<RenderTextureFormat, &GfxDevice::CreateColorRenderSurfacePlatform, true>
-{
-};
-template<>
-struct GfxCmdDirectStep<&GfxDevice::CreateColorRenderSurfacePlatform>
-    : GfxCmdSurfacePlatformStep<RenderTextureFormat, &GfxDevice::CreateColorRenderSurfacePlatform, false>
-{
-};
-template<>
-struct GfxCmdReplayStep<&GfxDevice::CreateDepthRenderSurfacePlatform>
-    : GfxCmdSurfacePlatformStep<DepthBufferFormat, &GfxDevice::CreateDepthRenderSurfacePlatform, true>
-{
-};
-template<>
-struct GfxCmdDirectStep<&GfxDevice::CreateDepthRenderSurfacePlatform>
-    : GfxCmdSurfacePlatformStep<DepthBufferFormat, &GfxDevice::CreateDepthRenderSurfacePlatform, false>
-{
-};
+#define GFX_CMD_SURFACE_PLATFORM_STEPS(Kind, Format) \
+    template<> \
+    struct GfxCmdReplayStep<&GfxDevice::Create##Kind##RenderSurfacePlatform> \
+        : GfxCmdSurfacePlatformStep<Format, &GfxDevice::Create##Kind##RenderSurfacePlatform, true> \
+    { \
+    }; \
+    template<> \
+    struct GfxCmdDirectStep<&GfxDevice::Create##Kind##RenderSurfacePlatform> \
+        : GfxCmdSurfacePlatformStep<Format, &GfxDevice::Create##Kind##RenderSurfacePlatform, false> \
+    { \
+    };
+GFX_CMD_SURFACE_PLATFORM_STEPS(Color, RenderTextureFormat)
+GFX_CMD_SURFACE_PLATFORM_STEPS(Depth, DepthBufferFormat)
+#undef GFX_CMD_SURFACE_PLATFORM_STEPS
 
 template<>
 struct GfxCmdDirectStep<&GfxDevice::SetRenderTargets>

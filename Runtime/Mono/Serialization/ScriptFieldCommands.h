@@ -148,14 +148,8 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
     }
     else if constexpr (std::is_same<T, ProxyTransfer>::value)
     {
-        T& transfer = info.GetTransfer<T>();
-        const StaticTransferFieldInfo& field = arguments.staticInfo;
         OrvelStr text;
-        if constexpr (!IsArray)
-            transfer.Transfer(text, field.fieldName, field.metaFlags);
-        else
-            DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false,
-                                     [&] { transfer.Transfer(text, "data"); });
+        DescribeScriptField<IsArray>(info.GetTransfer<T>(), arguments.staticInfo, text);
     }
     else if constexpr (std::is_same<T, SafeBinaryRead>::value)
     {
@@ -339,14 +333,8 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
     }
     else if constexpr (std::is_same<T, ProxyTransfer>::value)
     {
-        T& transfer = info.GetTransfer<T>();
-        const StaticTransferFieldInfo& field = arguments.staticInfo;
         V native;
-        if constexpr (!IsArray)
-            transfer.Transfer(native, field.fieldName, field.metaFlags);
-        else
-            DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false,
-                                     [&] { transfer.Transfer(native, "data"); });
+        DescribeScriptField<IsArray>(info.GetTransfer<T>(), arguments.staticInfo, native);
     }
     else if constexpr (std::is_same<T, SafeBinaryRead>::value)
     {

@@ -98,6 +98,18 @@ void DescribeScriptCollection(ProxyTransfer& transfer, const char* name, const c
     transfer.EndTransfer();
 }
 
+/// The type tree of a field the kinds transfer as one value: its node, or for
+/// a collection the "vector" node with one element.
+template<bool IsArray, class V>
+void DescribeScriptField(ProxyTransfer& transfer, const StaticTransferFieldInfo& field, V& value)
+{
+    if constexpr (!IsArray)
+        transfer.Transfer(value, field.fieldName, field.metaFlags);
+    else
+        DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false,
+                                 [&] { transfer.Transfer(value, "data"); });
+}
+
 /// A colour read by name: the "ColorRGBA" node and its four floats.
 inline void TransferScriptValue(ColorRGBAf& value, const char* name, TransferMetaFlags flags, SafeBinaryRead& transfer)
 {
