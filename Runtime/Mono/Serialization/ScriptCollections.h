@@ -314,7 +314,7 @@ void TransferScriptCollection(const SerializationCommandArguments& arguments, Ru
         if constexpr (IsJSONScriptRead<T>())
         {
             transfer.Transfer(buffer, field.fieldName, field.metaFlags);
-            if (!transfer.DidReadLastProperty())
+            if (!ScriptValueWasRead(transfer))
                 return;
         }
         else if constexpr (std::is_same<T, SafeBinaryRead>::value)

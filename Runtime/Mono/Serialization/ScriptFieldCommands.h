@@ -128,21 +128,18 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
     {
         TransferScriptCollection<ScriptStringElements, T>(arguments, info);
     }
-    else if constexpr (IsJSONScriptTransfer<T>())
+    else if constexpr (IsJSONScriptTransfer<T>() || IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
         char* address = info.instance.FieldAddress(field.fieldOffset);
         OrvelStr text;
-        if constexpr (IsJSONScriptWrite<T>())
-        {
+        if constexpr (IsJSONScriptWrite<T>() || IsStreamedScriptWrite<T>())
             text = UTF8FromScriptingString(reinterpret_cast<MonoString*>(LoadScriptingObjectReference(address)));
-            transfer.Transfer(text, field.fieldName, field.metaFlags);
-        }
-        else
+        transfer.Transfer(text, field.fieldName, field.metaFlags);
+        if constexpr (IsJSONScriptRead<T>() || IsStreamedScriptRead<T>())
         {
-            transfer.Transfer(text, field.fieldName, field.metaFlags);
-            if (transfer.DidReadLastProperty())
+            if (ScriptValueWasRead(transfer))
                 StoreScriptingObjectReference(address, ScriptingStringFromUTF8(text));
         }
     }
@@ -161,18 +158,6 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
                                                 [&] { SerializeTraits<OrvelStr>::Transfer(text, transfer); });
         if (found != SafeBinaryRead::kNotFound)
             StoreScriptingObjectReference(info.instance.FieldAddress(field.fieldOffset), ScriptingStringFromUTF8(text));
-    }
-    else if constexpr (IsStreamedScriptTransfer<T>())
-    {
-        T& transfer = info.GetTransfer<T>();
-        const StaticTransferFieldInfo& field = arguments.staticInfo;
-        char* address = info.instance.FieldAddress(field.fieldOffset);
-        OrvelStr text;
-        if constexpr (IsStreamedScriptWrite<T>())
-            text = UTF8FromScriptingString(reinterpret_cast<MonoString*>(LoadScriptingObjectReference(address)));
-        transfer.Transfer(text, field.fieldName, field.metaFlags);
-        if constexpr (IsStreamedScriptRead<T>())
-            StoreScriptingObjectReference(address, ScriptingStringFromUTF8(text));
     }
     else
     {
@@ -313,13 +298,13 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
     {
         TransferScriptCollection<ScriptNativeClassElements<V>, T>(arguments, info);
     }
-    else if constexpr (IsJSONScriptTransfer<T>())
+    else if constexpr (IsJSONScriptTransfer<T>() || IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
         char* address = info.instance.FieldAddress(field.fieldOffset);
         V native;
-        if constexpr (IsJSONScriptWrite<T>())
+        if constexpr (IsJSONScriptWrite<T>() || IsStreamedScriptWrite<T>())
         {
             LoadScriptNativeValue<Converter>(address, field, native);
             transfer.Transfer(native, field.fieldName, field.metaFlags);
@@ -327,7 +312,7 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
         else
         {
             transfer.Transfer(native, field.fieldName, field.metaFlags);
-            if (transfer.DidReadLastProperty())
+            if (ScriptValueWasRead(transfer))
                 StoreScriptNativeValue<Converter>(address, field, native);
         }
     }
@@ -376,23 +361,6 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
                 if (wrapper != nullptr)
                     remap(wrapper);
             }
-        }
-    }
-    else if constexpr (IsStreamedScriptTransfer<T>())
-    {
-        T& transfer = info.GetTransfer<T>();
-        const StaticTransferFieldInfo& field = arguments.staticInfo;
-        char* address = info.instance.FieldAddress(field.fieldOffset);
-        V native;
-        if constexpr (IsStreamedScriptWrite<T>())
-        {
-            LoadScriptNativeValue<Converter>(address, field, native);
-            transfer.Transfer(native, field.fieldName, field.metaFlags);
-        }
-        else
-        {
-            transfer.Transfer(native, field.fieldName, field.metaFlags);
-            StoreScriptNativeValue<Converter>(address, field, native);
         }
     }
     else

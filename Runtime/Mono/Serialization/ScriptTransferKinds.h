@@ -21,49 +21,24 @@
 
 // Kinds.
 
+/// The signature of each kind's command queue.
 template<class T>
 struct ScriptTransferKind;
-template<>
-struct ScriptTransferKind<StreamedBinaryRead<false> >
-{
-    static constexpr TransferRequestSignature kSignature = {kRequestStreamedRead, 0};
-};
-template<>
-struct ScriptTransferKind<StreamedBinaryRead<true> >
-{
-    static constexpr TransferRequestSignature kSignature = {kRequestStreamedReadSwapped, 0};
-};
-template<>
-struct ScriptTransferKind<StreamedBinaryWrite<false> >
-{
-    static constexpr TransferRequestSignature kSignature = {kRequestStreamedWrite, 0};
-};
-template<>
-struct ScriptTransferKind<SafeBinaryRead>
-{
-    static constexpr TransferRequestSignature kSignature = {kRequestSafeRead, 0};
-};
-template<>
-struct ScriptTransferKind<ProxyTransfer>
-{
-    static constexpr TransferRequestSignature kSignature = {kRequestTypeTree, 0};
-};
-template<>
-struct ScriptTransferKind<RemapPPtrTransfer>
-{
-    static constexpr TransferRequestSignature kSignature = {kRequestRemapPPtr, 1};
-};
-
-template<>
-struct ScriptTransferKind<JSONWrite>
-{
-    static constexpr TransferRequestSignature kSignature = {kRequestJSONWrite, 0};
-};
-template<>
-struct ScriptTransferKind<JSONRead>
-{
-    static constexpr TransferRequestSignature kSignature = {kRequestJSONRead, 0};
-};
+#define ORVEL_SCRIPT_TRANSFER_KIND(Kind, request, flag) \
+    template<> \
+    struct ScriptTransferKind<Kind> \
+    { \
+        static constexpr TransferRequestSignature kSignature = {request, flag}; \
+    };
+ORVEL_SCRIPT_TRANSFER_KIND(StreamedBinaryRead<false>, kRequestStreamedRead, 0)
+ORVEL_SCRIPT_TRANSFER_KIND(StreamedBinaryRead<true>, kRequestStreamedReadSwapped, 0)
+ORVEL_SCRIPT_TRANSFER_KIND(StreamedBinaryWrite<false>, kRequestStreamedWrite, 0)
+ORVEL_SCRIPT_TRANSFER_KIND(SafeBinaryRead, kRequestSafeRead, 0)
+ORVEL_SCRIPT_TRANSFER_KIND(ProxyTransfer, kRequestTypeTree, 0)
+ORVEL_SCRIPT_TRANSFER_KIND(RemapPPtrTransfer, kRequestRemapPPtr, 1)
+ORVEL_SCRIPT_TRANSFER_KIND(JSONWrite, kRequestJSONWrite, 0)
+ORVEL_SCRIPT_TRANSFER_KIND(JSONRead, kRequestJSONRead, 0)
+#undef ORVEL_SCRIPT_TRANSFER_KIND
 
 /// Every transfer kind that script queues are built for.
 template<class... T>
@@ -105,6 +80,18 @@ template<class T>
 constexpr bool IsStreamedScriptTransfer()
 {
     return IsStreamedScriptRead<T>() || IsStreamedScriptWrite<T>();
+}
+
+/// Whether a value a reading kind just transferred is there to store: a member
+/// the JSON reader did not find leaves its field as it was; a stream always
+/// has the value.
+template<class T>
+bool ScriptValueWasRead(T& transfer)
+{
+    if constexpr (IsJSONScriptRead<T>())
+        return transfer.DidReadLastProperty();
+    else
+        return (void)transfer, true;
 }
 
 /// The temporary native vectors of collections.
