@@ -417,7 +417,7 @@ def link_graph(root, layers):
     builds each. A target named by a variable (a loop's or a function's of the
     folder) is known by its folder."""
     links, programs, libraries = {}, {}, {}
-    folder_links, added_test_deps = [], {}
+    folder_links, added_test_deps, area_programs = [], {}, set()
     functions = test_function_supports(root)
     for folder, text in cmake_files(root):
         variables = file_variables(text)
@@ -440,6 +440,7 @@ def link_graph(root, layers):
                 links.setdefault(program, set()).update([name, TEST_HARNESS] + test_deps
                                                         + ([name + "TestSupport"] if support else []))
                 programs[program] = folder
+                area_programs.add(program)
             if support:
                 links.setdefault(name + "TestSupport", set()).add(name)
                 libraries.setdefault(name + "TestSupport", folder)
@@ -476,8 +477,9 @@ def link_graph(root, layers):
                         deps.append(w)
                 links.setdefault(m.group(1), set()).update(supports + [TEST_HARNESS] + deps)
                 programs[m.group(1)] = folder
+    # Only an area's own test program reads the test dependencies other folders add.
     for program, deps in added_test_deps.items():
-        if program in programs:
+        if program in area_programs:
             links.setdefault(program, set()).update(deps)
     # link_libraries links every program made after it in its folder and below.
     for folder, names in folder_links:
