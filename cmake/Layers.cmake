@@ -23,7 +23,15 @@
 #   file-system test environments of orvel_add_file_system_test_environment);
 # - it compiles no source of a higher library's folder, whether named from the
 #   root or added to every program by a function of cmake/ (the shared fuzz
-#   replay main of orvel_add_fuzz_target).
+#   replay main of orvel_add_fuzz_target);
+# - what it gets through the libraries it links counts as linked: the whole
+#   link closure of a library, a test-support library or a program lies at or
+#   below its level (what the tests' harness links aside), and every library
+#   in it has a level: its row, its area's (…TestSupport), else that of the
+#   library whose folder builds it. A library built in no library's folder
+#   without a row (the sample game's scene devices) may be linked only by
+#   programs built in no library's folder (the player's executable in
+#   Runtime/osx, the sample game's), which stand above the table.
 # scripts/check-layers.py checks these rules and the include lines; the pairs
 # not yet untangled are listed in cmake/LayerDebt.cmake.
 #
@@ -180,6 +188,9 @@ set(ORVEL_LAYERS
   # The terrain: over the physics, the trees and the rendering areas it feeds.
   "subsystems  subsystems-over Terrain           Runtime/Terrain"
   "subsystems  subsystems-over VR                Runtime/VR"
+  # The remote screen of the shell, a module the player loop runs each frame:
+  # over the input it drives and the graphics device whose frames it copies.
+  "subsystems  subsystems-over OSXNScreen        Runtime/osx/NScreen"
   # The calls of the subsystems of the level below, each library its area's.
   "subsystems  subsystems-over-calls CloudBindings Runtime/ScriptingBindings/Cloud"
   "subsystems  subsystems-over-calls LegacyNetworkingBindings Runtime/ScriptingBindings/LegacyNetworking"
@@ -207,13 +218,16 @@ set(ORVEL_LAYERS
   # The internal calls of every area, registered under their managed names in
   # the player's order: the union of the binding libraries.
   "player      bindings        ScriptingBindings Runtime/ScriptingBindings/Registration"
+  # The statically linked modules' table, installed in the module manager in
+  # module order: over every module's library and the internal calls. The
+  # player's program links it, and the tests that need every module.
+  "player      modules         StaticModules     Runtime/osx/Modules"
   # Start-up, the loop, clean-up and the entry: the library that links everything.
   "player      player          Player            Runtime/Player"
 
   # The application shell. Its OpenGL contexts come first: the screen managers
   # and the windows make contexts of their own from them.
   "shell       shell-gl        OSXShellGL        Runtime/osx/ShellGL"
-  "shell       shell-services  OSXNScreen        Runtime/osx/NScreen"
   "shell       shell-services  OSXFileSystem     Runtime/osx/FileSystem"
   "shell       shell-services  OSXPlatform       Runtime/osx/Platform"
   "shell       shell-services  OSXScreenManager  Runtime/osx/ScreenManager"
