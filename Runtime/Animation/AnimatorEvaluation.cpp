@@ -1,34 +1,30 @@
-// The Animator's evaluation pipeline: the two Director stage callbacks (the
-// FK pass: evaluation jobs, then events and behaviours on the main thread;
-// the IK pass: retargeting, IK with "OnAnimatorIK", the hierarchy writes on
-// worker threads and the property writes and notifications on the main
-// thread), the script's manual update and the skeleton pose handed to
-// skinning. Every step runs all Animators of the batch together: as one job
-// group whose jobs are runs of consecutive Animators, or, when the step is
-// too short to gain from the workers, on the calling thread.
+// The Animator's passes: the two Director stage callbacks and the script's
+// manual update, each a call of UpdateAvatars over a batch of Animators. The FK
+// pass collects its list, sets up and evaluates each Animator (the evaluation
+// step, AnimatorEvaluationStep.cpp), then fires events and behaviours and
+// applies the root motion on the main thread; the IK pass collects the visible
+// and human lists, runs the retargeting, IK with "OnAnimatorIK" and the
+// hierarchy writes (AnimatorPoseSteps.cpp) on worker threads, then the property
+// writes and notifications on the main thread. Every step runs all Animators of
+// the batch together: as one job group whose jobs are runs of consecutive
+// Animators, or, when the step is too short to gain from the workers, on the
+// calling thread.
 
 #include "Runtime/Animation/Animator.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
-#include <typeinfo>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/StateMachineBehaviourPlayer.h"
-#include "Runtime/Animation/kinetra/AnimationSet.h"
 #include "Runtime/Animation/kinetra/Avatar.h"
-#include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Controller.h"
-#include "Runtime/Animation/kinetra/ControllerBindingConstant.h"
-#include "Runtime/Animation/kinetra/HumanPose.h"
-#include "Runtime/Animation/kinetra/Skeleton.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -37,7 +33,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Settings/TimeManager.h"
 
 namespace
@@ -46,93 +41,6 @@ namespace
 const size_t kAnimatorStackScratchBytes = 1999;
 
 bool gAnimatorOneGroupPerAnimator = false;
-bool gAnimatorKeepEvaluationPlans = true;
-
-/// What a playable of an evaluation plan does.
-enum AnimatorPlanStep : uint8_t
-{
-    /// A controller playable: its one input, then the animated parameters.
-    kPlanController,
-    /// A layer mixer of one layer: the layer with its parameters, then the layer's mask and node state.
-    kPlanSingleLayer,
-    /// A mixer whose one weighted input has weight 1: that input, as it is.
-    kPlanPassOn,
-    /// A clip playable: the last step.
-    kPlanClip
-};
-
-/// The one filled input of a playable, or null when it has none or several.
-AnimationPlayable* AnimatorPlanOnlyInput(const AnimationPlayable& playable)
-{
-    AnimationPlayable* only = nullptr;
-    for (uint32_t i = 0; i < playable.GetInputCount(); ++i)
-    {
-        if (AnimationPlayable* input = playable.GetInput(i))
-        {
-            if (only != nullptr)
-                return nullptr;
-            only = input;
-        }
-    }
-    return only;
-}
-
-/// The input a mixer evaluates alone, as its evaluation decides it: the only input of weight above 0, when
-/// that weight is exactly 1. Null when the mixer blends or writes nothing.
-AnimationPlayable* AnimatorPlanMixerPassesOn(const AnimationPlayable& mixer)
-{
-    AnimationPlayable* active = nullptr;
-    float weight = 0.0f;
-    for (uint32_t i = 0; i < mixer.GetInputCount(); ++i)
-    {
-        AnimationPlayable* input = mixer.GetInput(i);
-        if (input == nullptr || !(mixer.GetInputWeight(i) > 0.0f))
-            continue;
-        if (active != nullptr)
-            return nullptr;
-        active = input;
-        weight = mixer.GetInputWeight(i);
-    }
-    return weight == 1.0f ? active : nullptr;
-}
-
-/// Evaluates the plan from step on: what ProcessAnimation of the step's playable does when the graph below it
-/// is the rest of the plan.
-void AnimatorReplayPlan(AnimationPlayable* const* playables, const uint8_t* kinds, uint32_t step,
-                        AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,
-                        AnimationPlayableEvaluationOutput* output)
-{
-    switch (kinds[step])
-    {
-    case kPlanController:
-        AnimatorReplayPlan(playables, kinds, step + 1, constant, input, output);
-        static_cast<AnimatorControllerPlayable*>(playables[step])->WriteParameterValues(constant, output);
-        break;
-    case kPlanSingleLayer:
-    {
-        AnimationLayerMixerPlayable& mixer = *static_cast<AnimationLayerMixerPlayable*>(playables[step]);
-        AnimationPlayableEvaluationInput layerInput = mixer.SingleLayerInput(*input);
-        AnimatorReplayPlan(playables, kinds, step + 1, constant, &layerInput, output);
-        mixer.FinishSingleLayer(constant, layerInput, output);
-        break;
-    }
-    case kPlanPassOn:
-        AnimatorReplayPlan(playables, kinds, step + 1, constant, input, output);
-        break;
-    default:
-        static_cast<AnimationClipPlayable*>(playables[step])->AnimationClipPlayable::ProcessAnimation(constant, input,
-                                                                                                      output);
-        break;
-    }
-}
-
-/// Whether a mask has an entry for each of the values (a clip playable writes the values' entries).
-bool AnimatorMaskMatchesValues(const kinetra::ValueArray* values, const kinetra::ValueArrayMask* mask)
-{
-    return values != nullptr && mask != nullptr && values->m_IntCount == mask->m_IntCount &&
-           values->m_FloatCount == mask->m_FloatCount && values->m_PositionCount == mask->m_PositionCount &&
-           values->m_QuaternionCount == mask->m_QuaternionCount && values->m_ScaleCount == mask->m_ScaleCount;
-}
 
 /// Refuses immediate object destruction while script callbacks run, restoring the previous setting.
 struct AnimatorImmediateDestructionGuard
@@ -294,25 +202,6 @@ private:
     Job* m_Jobs;
 };
 
-math::_float4 AnimatorValueOr(uint32_t index, uint32_t count, const kinetra::OffsetPtr<math::_float4>& array,
-                              const math::_float4& fallback)
-{
-    return index != 0xFFFFFFFFu && index < count ? array[index] : fallback;
-}
-
-/// A node's local transform from the value array where the map names a value, else from the pose.
-math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinetra::animation::SkeletonTQSMap* map,
-                                  const math::trsX& fallback)
-{
-    math::trsX x = fallback;
-    if (map != nullptr)
-    {
-        x.t = AnimatorValueOr(map->m_TIndex, values.m_PositionCount, values.m_PositionValues, fallback.t);
-        x.q = AnimatorValueOr(map->m_QIndex, values.m_QuaternionCount, values.m_QuaternionValues, fallback.q);
-        x.s = AnimatorValueOr(map->m_SIndex, values.m_ScaleCount, values.m_ScaleValues, fallback.s);
-    }
-    return math::trsToAffine(x);
-}
 }
 
 uint32_t Animator::s_PassStamp = 0;
@@ -427,141 +316,6 @@ int Animator::EstimateStepWork()
     m_StepWork = work;
     m_StepWorkEpoch = epoch;
     return work;
-}
-
-// The plan's single layer when its finish need not copy the output into the layer's node state: the output
-// holds that copy once the evaluation has ended. The finish of a layer without a value mask, of a rig without
-// root motion nor a human, ANDs no mask, clears no pose and copies no motion: it is the copy of the values and
-// the mask alone. The clip at the end of the plan writes defaults and has its clip, so it writes every value
-// (the defaults where it binds none, with their mask entries clear) and every mask entry but the bools
-// (cleared before the plan); the controller's step after the finish only reads the output; the evaluation's
-// end copies the defaults into the values whose entries are clear (the same bits as they hold) and turns every
-// mask entry over. Nothing later in the pass writes the values or the mask of a rig without root motion nor a
-// human. So, until the output is next written (the next evaluation's start, a rebind, the Animator's
-// clean-up), its values are the copy's and its mask is the copy's turned over. The layer's node state and the
-// output have the same counts, so the copy takes every entry. The clip reads no base values, so the layer's
-// node state is not read in this evaluation either.
-// What the layer's node state is like (its counts, a motion output) is looked at once per set-up epoch and
-// plan: the output's arrays are made again only in a set-up of the Animator, and a node state is made (when
-// its mixer is allocated) from the values of the evaluation constant it is allocated with, which change only
-// in a set-up of some Animator; any set-up moves the epoch. A node state made again from the same values has
-// the same counts; one freed and not made again is neither read nor written by the finish.
-AnimationLayerMixerPlayable* Animator::LayerKeptInOutput(const kinetra::animation::AnimationNodeState& output)
-{
-    const AnimationPlayableEvaluationConstant& constant = m_EvaluationConstant;
-    if (constant.m_HasRootMotion || constant.m_IsHuman || constant.m_DefaultValues == nullptr)
-        return nullptr;
-    const AnimationClipPlayable& clip =
-        *static_cast<const AnimationClipPlayable*>(m_EvaluationPlan[m_EvaluationPlanSteps - 1]);
-    if (!clip.m_WriteDefaultValues || clip.m_Memory.m_ClipConstant == nullptr ||
-        clip.m_Memory.m_ClipMemory == nullptr || clip.m_Memory.m_ClipBindings == nullptr)
-        return nullptr;
-    AnimationLayerMixerPlayable* mixer = static_cast<AnimationLayerMixerPlayable*>(m_EvaluationPlan[m_EvaluationPlanLayerStep]);
-    if (!mixer->m_Parameters.empty() &&
-        (mixer->m_Parameters[0].m_ValueMask != nullptr || mixer->m_Parameters[0].m_Additive))
-        return nullptr;
-    const uint32_t epoch = GetSetUpEpoch();
-    if (epoch != m_KeptLayerCheckedEpoch || m_EvaluationPlanBuilds != m_KeptLayerCheckedBuild)
-    {
-        const kinetra::animation::AnimationNodeState* layer =
-            mixer->m_Memory.m_NodeStates.empty() ? nullptr : mixer->m_Memory.m_NodeStates[0];
-        m_KeptLayerFits = layer != nullptr && layer->m_Values != nullptr && layer->m_ValuesMask != nullptr &&
-                          (layer->m_MotionOutput == nullptr || output.m_MotionOutput == nullptr) &&
-                          kinetra::SameValueCounts(*layer->m_Values, *output.m_Values) &&
-                          kinetra::SameValueCounts(*layer->m_ValuesMask, *output.m_ValuesMask);
-        m_KeptLayerCheckedEpoch = epoch;
-        m_KeptLayerCheckedBuild = m_EvaluationPlanBuilds;
-    }
-    return m_KeptLayerFits ? mixer : nullptr;
-}
-
-void Animator::SetKeepEvaluationPlans(bool keep)
-{
-    gAnimatorKeepEvaluationPlans = keep;
-}
-
-bool Animator::EvaluationPlanInputsEdited()
-{
-    // No edit anywhere since the last look: none of the plan's playables either.
-    const uint32_t anywhere = Playable::GetInputEditCount();
-    if (anywhere == m_EvaluationPlanAnyEdits)
-        return false;
-    // (Read only while the epoch stays: no playable noted was destroyed.)
-    for (uint32_t i = 0; i < m_EvaluationPlanRead; ++i)
-    {
-        if (m_EvaluationPlan[i]->GetOwnInputEditCount() != m_EvaluationPlanInputEdits[i])
-            return true;
-    }
-    m_EvaluationPlanAnyEdits = anywhere;
-    return false;
-}
-
-void Animator::BuildEvaluationPlan(AnimationPlayable* root)
-{
-    m_EvaluationPlanRoot = root;
-    m_EvaluationPlanEpoch = AnimationPlayable::GetPreProcessEpoch();
-    m_EvaluationPlanAnyEdits = Playable::GetInputEditCount();
-    m_EvaluationPlanSteps = 0;
-    m_EvaluationPlanRead = 0;
-    m_EvaluationPlanLayerStep = kNoPlanLayerStep;
-    ++m_EvaluationPlanBuilds;
-    // Only the classes whose evaluation the steps repeat: a subclass may evaluate otherwise. Every playable
-    // looked at is noted with its input edit count, the one that ends the chain too (a mixer that blends
-    // now may pass its input on after an edit).
-    AnimationPlayable* playable = root;
-    for (int step = 0; step < kEvaluationPlanMaxSteps && playable != nullptr; ++step)
-    {
-        m_EvaluationPlan[step] = playable;
-        m_EvaluationPlanInputEdits[step] = playable->GetOwnInputEditCount();
-        m_EvaluationPlanRead = (uint8_t)(step + 1);
-        const std::type_info& type = typeid(*playable);
-        AnimationPlayable* next = nullptr;
-        uint8_t kind;
-        if (type == typeid(AnimationClipPlayable))
-        {
-            m_EvaluationPlanKinds[step] = kPlanClip;
-            m_EvaluationPlanSteps = (uint8_t)(step + 1);
-            // A single layer under at most a controller playable, over mixers that pass on to the clip.
-            int layer = -1;
-            bool chain = true;
-            for (int i = 0; i < step && chain; ++i)
-            {
-                const uint8_t kind = m_EvaluationPlanKinds[i];
-                if (kind == kPlanSingleLayer)
-                    chain = layer == -1 && (i == 0 || (i == 1 && m_EvaluationPlanKinds[0] == kPlanController));
-                else if (kind == kPlanController)
-                    chain = i == 0;
-                else
-                    chain = kind == kPlanPassOn && layer != -1;
-                if (kind == kPlanSingleLayer)
-                    layer = i;
-            }
-            if (chain && layer != -1)
-                m_EvaluationPlanLayerStep = (uint8_t)layer;
-            return;
-        }
-        if (type == typeid(AnimatorControllerPlayable))
-        {
-            kind = kPlanController;
-            next = AnimatorPlanOnlyInput(*playable);
-        }
-        else if (type == typeid(AnimationLayerMixerPlayable))
-        {
-            kind = kPlanSingleLayer;
-            next = playable->GetInputCount() == 1 ? playable->GetInput(0) : nullptr;
-        }
-        else if (type == typeid(AnimationMixerPlayable))
-        {
-            kind = kPlanPassOn;
-            next = AnimatorPlanMixerPassesOn(*playable);
-        }
-        else
-        {
-            return;
-        }
-        m_EvaluationPlanKinds[step] = kind;
-        playable = next;
-    }
 }
 
 // Stage callbacks.
@@ -1015,223 +769,6 @@ void Animator::WriteJob(void* animator)
     static_cast<Animator*>(animator)->WriteStep();
 }
 
-bool Animator::IsRootMotionEvaluated() const
-{
-    const kinetra::animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
-    const OrvelEngine::Animation::AnimationSetBindings* set = m_BindingsDataSet.m_AnimationSetBindings;
-    return (avatar != nullptr && (avatar->isHuman() || avatar->m_RootMotionBoneIndex != -1)) ||
-           (set != nullptr && set->animationSet != nullptr && set->animationSet->m_HasMotionCurves);
-}
-
-void Animator::ProcessAnimationsStep()
-{
-    using namespace kinetra::animation;
-    AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
-    AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
-    ControllerWorkspace* controllerWorkspace = GetControllerWorkspace();
-    input->m_IKOnFeet = controllerWorkspace != nullptr && controllerWorkspace->m_IKOnFeet;
-
-    AnimationPlayable* playable = m_ControllerPlayable != nullptr ? static_cast<AnimationPlayable*>(m_ControllerPlayable)
-                                                                  : m_BoundPlayable;
-    if (playable != nullptr)
-    {
-        const HumanPoseMask bodyMask = kinetra::human::FullBodyMask();
-        AnimationPlayableEvaluationInput evaluationInput;
-        evaluationInput.m_AvatarInput = input;
-        evaluationInput.m_Additive = false;
-        evaluationInput.m_BodyMask = &bodyMask;
-        AnimationNodeState state;
-        state.m_Values = output->m_Values;
-        state.m_ValuesMask = output->m_ValuesMask;
-        state.m_MotionOutput = output->m_MotionOutput;
-        state.m_HumanPose = output->m_HumanPoseOutput;
-        state.m_HumanPoseBase = input->m_LayersAffectMassCenter ? nullptr : output->m_HumanPoseBaseOutput;
-        AnimationPlayableEvaluationOutput evaluationOutput;
-        evaluationOutput.m_NodeState = &state;
-        const uint32_t epoch = AnimationPlayable::GetPreProcessEpoch();
-        if (playable != m_PreProcessedPlayable || epoch != m_PreProcessedEpoch)
-        {
-            playable->PreProcessAnimation(&m_EvaluationConstant, nullptr);
-            m_PreProcessedPlayable = playable;
-            m_PreProcessedEpoch = epoch;
-        }
-        if (!gAnimatorKeepEvaluationPlans)
-        {
-            m_EvaluationPlanRoot = nullptr;
-            m_EvaluationPlanSteps = 0;
-        }
-        else if (playable != m_EvaluationPlanRoot || AnimationPlayable::GetPreProcessEpoch() != m_EvaluationPlanEpoch ||
-                 EvaluationPlanInputsEdited())
-        {
-            BuildEvaluationPlan(playable);
-        }
-        const bool planMask = m_EvaluationPlanSteps != 0 && AnimatorMaskMatchesValues(state.m_Values, state.m_ValuesMask);
-        // A layer's node state left in the output is copied out before the output is written, unless this
-        // evaluation leaves the same layer's there again (without reading it).
-        AnimationLayerMixerPlayable* keptLayer = nullptr;
-        if (planMask && m_EvaluationPlanLayerStep != kNoPlanLayerStep)
-            keptLayer = LayerKeptInOutput(state);
-        if (m_LayerInOutput != nullptr && m_LayerInOutput != keptLayer)
-            m_LayerInOutput->TakeFirstLayerFromOutput();
-        // A plan ends in a clip playable, which writes every entry of the output's mask but the bools (with
-        // its clip or without): only the bools are cleared before it.
-        if (planMask)
-        {
-            kinetra::ValueArrayMask& mask = *state.m_ValuesMask;
-            if (mask.m_BoolCount != 0)
-                std::fill(mask.m_BoolValues.Get(), mask.m_BoolValues.Get() + mask.m_BoolCount, false);
-            AnimationNodeStateClearMotion(m_EvaluationConstant, state);
-        }
-        else
-        {
-            AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-        }
-        if (keptLayer != nullptr)
-        {
-            // The plan's chain through the kept layer: a controller playable or none, the layer, mixers that
-            // pass on, the clip. The clip writes defaults: it reads no base values (the layer's node state,
-            // which the output may hold still, is not copied out), and the layer's finish has nothing to do
-            // but the copy, which the output holds once the evaluation has ended.
-            AnimationPlayableEvaluationInput layerInput = keptLayer->SingleLayerInputUnread(evaluationInput);
-            AnimatorReplayPlan(m_EvaluationPlan, m_EvaluationPlanKinds, m_EvaluationPlanLayerStep + 1u,
-                               &m_EvaluationConstant, &layerInput, &evaluationOutput);
-            keptLayer->FinishSingleLayerInOutput(state.m_Values, state.m_ValuesMask, &m_LayerInOutput);
-            if (m_EvaluationPlanLayerStep != 0)
-                static_cast<AnimatorControllerPlayable*>(m_EvaluationPlan[0])
-                    ->WriteParameterValues(&m_EvaluationConstant, &evaluationOutput);
-        }
-        else if (m_EvaluationPlanSteps != 0)
-            AnimatorReplayPlan(m_EvaluationPlan, m_EvaluationPlanKinds, 0, &m_EvaluationConstant, &evaluationInput,
-                               &evaluationOutput);
-        else
-            playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-        // With the kept layer's plan the end only turns the mask over: its clip wrote the defaults (from the
-        // same array) into every value whose entry is clear, which the end's masked copy would write again,
-        // and a rig without root motion nor a human has no motion to finish.
-        if (keptLayer != nullptr)
-            kinetra::InvertValueMask(state.m_ValuesMask);
-        else
-            AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-    }
-    const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
-    EvaluateAvatarDX(generic->controllerBindingConstant, input, m_AvatarDataSet.m_AvatarMemory,
-                     m_AvatarDataSet.m_AvatarWorkspace, output);
-    ComputeRootMotionValues();
-    if (IsRootMotionEvaluated() && output->m_MotionOutput != nullptr)
-    {
-        EvaluateAvatarX(m_AvatarDataSet.m_AvatarConstant, input, output, m_AvatarDataSet.m_AvatarMemory,
-                        m_AvatarDataSet.m_AvatarWorkspace);
-        ComputeHumanTargets();
-    }
-}
-
-void Animator::RetargetStep()
-{
-    const kinetra::animation::AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
-    bool singlePose = true;
-    const kinetra::animation::ControllerConstant* controller = GetControllerConstant();
-    if (!input->m_LayersAffectMassCenter && controller != nullptr)
-        singlePose = controller->m_LayerCount == 1;
-    kinetra::animation::EvaluateAvatarRetarget(m_AvatarDataSet.m_AvatarConstant, input, m_AvatarDataSet.m_AvatarOutput,
-                                               m_AvatarDataSet.m_AvatarMemory, m_AvatarDataSet.m_AvatarWorkspace,
-                                               singlePose);
-}
-
-void Animator::IKStep()
-{
-    kinetra::animation::AvatarWorkspace* workspace = m_AvatarDataSet.m_AvatarWorkspace;
-    if (!workspace->m_RunIK)
-        return;
-    kinetra::animation::EvaluateAvatarIK(m_AvatarDataSet.m_AvatarConstant, m_AvatarDataSet.m_AvatarInput,
-                                         m_AvatarDataSet.m_AvatarOutput, m_AvatarDataSet.m_AvatarMemory, workspace,
-                                         workspace->m_HintsFromPose);
-    kinetra::animation::EvaluateAvatarEnd(m_AvatarDataSet.m_AvatarConstant, m_AvatarDataSet.m_AvatarInput,
-                                          m_AvatarDataSet.m_AvatarOutput, m_AvatarDataSet.m_AvatarMemory, workspace);
-}
-
-void Animator::WriteStep()
-{
-    kinetra::animation::AvatarWorkspace* workspace = m_AvatarDataSet.m_AvatarWorkspace;
-    if (!workspace->m_WritePending)
-        return;
-    workspace->m_WritePending = false;
-    const kinetra::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
-    if (m_HasTransformHierarchy)
-    {
-        const kinetra::animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
-        if (avatar != nullptr && avatar->isHuman() && m_AvatarDataSet.m_AvatarBindingConstant != nullptr &&
-            output->m_SkeletonPoseOutput != nullptr)
-            OrvelEngine::Animation::SetHumanTransformPropertyValues(*m_AvatarDataSet.m_AvatarBindingConstant,
-                                                                    *output->m_SkeletonPoseOutput, true);
-        Transform* own = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
-        if (output->m_Values != nullptr)
-            OrvelEngine::Animation::SetGenericTransformPropertyValues(*m_BindingsDataSet.m_GenericBindingConstant,
-                                                                      *output->m_Values, own);
-        return;
-    }
-    WriteFlattenedSkeleton();
-}
-
-void Animator::WriteFlattenedSkeleton()
-{
-    using namespace kinetra;
-    const animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
-    animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
-    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || output->m_SkeletonAffinePoseOutput == nullptr ||
-        output->m_Values == nullptr)
-        return;
-    const skeleton::Skeleton* skeletonConstant = avatar->m_AvatarSkeleton.Get();
-    const int32_t nodeCount = skeletonConstant->m_Count;
-    skeleton::SkeletonPoseAffine& pose = *output->m_SkeletonAffinePoseOutput;
-    const skeleton::SkeletonPose* reference = avatar->m_AvatarSkeletonPose.GetOrNull();
-    const animation::ControllerBindingConstant* binding =
-        m_BindingsDataSet.m_GenericBindingConstant->controllerBindingConstant;
-    const animation::SkeletonTQSMap* map = binding != nullptr ? binding->m_SkeletonTQSMap : nullptr;
-    const bool human = avatar->isHuman();
-    const int32_t* reverse = avatar->m_HumanSkeletonReverseIndexArray.GetOrNull();
-    for (int32_t i = 1; i < nodeCount; ++i)
-    {
-        if (human && reverse != nullptr && i < (int32_t)avatar->m_HumanSkeletonReverseIndexCount && reverse[i] != -1)
-            continue;
-        const math::trsX fallback = reference != nullptr ? reference->m_X[i] : math::trsX();
-        pose.m_X[i] = AnimatorComposeNode(*output->m_Values, map != nullptr ? &map[i] : nullptr, fallback);
-    }
-    if (!human && nodeCount > 0)
-        pose.m_X[0] = math::trsToAffine(m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
-    skeleton::SkeletonPoseComputeGlobal(skeletonConstant, &pose, &pose);
-    SetExposedSkeletonTransforms(m_BindingsDataSet.m_GenericBindingConstant, pose,
-                                 m_AvatarDataSet.m_AvatarBindingConstant);
-    m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
-}
-
-void Animator::SetExposedSkeletonTransforms(const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic,
-                                            const kinetra::skeleton::SkeletonPoseAffine& pose,
-                                            const OrvelEngine::Animation::AvatarBindingConstant* avatar)
-{
-    if (avatar == nullptr || pose.m_Count == 0)
-        return;
-    for (uint64_t i = 0; i < avatar->exposedTransformCount; ++i)
-    {
-        const OrvelEngine::Animation::ExposedTransform& exposed = avatar->exposedTransforms[i];
-        if (exposed.transform == nullptr || exposed.skinRootSkeletonIndex < 0 ||
-            (uint32_t)exposed.skinRootSkeletonIndex >= pose.m_Count)
-            continue;
-        const math::affineX local = math::invMul(pose.m_X[0], pose.m_X[exposed.skinRootSkeletonIndex]);
-        const math::trsX x = kinetra::animation::AffineToTrs(local);
-        Transform& transform = *exposed.transform;
-        transform.m_LocalPosition = Vector3f(x.t.x, x.t.y, x.t.z);
-        transform.m_PendingChangeMask |= Transform::kChangedPosition;
-        transform.m_LocalRotation = NormalizeSafe(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
-        transform.m_PendingChangeMask |= Transform::kChangedRotation;
-        if (generic != nullptr && generic->exposedTransformHasScale != nullptr && generic->exposedTransformHasScale[i])
-        {
-            transform.m_LocalScale = Vector3f(x.s.x, x.s.y, x.s.z);
-            transform.m_PendingChangeMask |= Transform::kChangedScale;
-            transform.RecalculateTransformType();
-        }
-    }
-}
-
 void Animator::InitStep(float deltaTime)
 {
     kinetra::animation::AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
@@ -1358,37 +895,3 @@ bool Animator::IsAutoPlayingBack() const
     return m_RecorderMode == kRecorderRecord && m_Speed < 0.0f;
 }
 
-// The skeleton pose for skinning.
-
-kinetra::skeleton::SkeletonPoseAffine* Animator::GetGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine*& outPose)
-{
-    using namespace kinetra;
-    outPose = nullptr;
-    const animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
-    if (output == nullptr || output->m_SkeletonAffinePoseOutput == nullptr)
-        return nullptr;
-    if (m_AvatarDataSet.m_AvatarMemory != nullptr && m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady)
-        return output->m_SkeletonAffinePoseOutput;
-    const animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
-    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull())
-        return nullptr;
-    memory::KinetraAllocator allocator(kMemTempAlloc);
-    const skeleton::Skeleton* skeletonConstant = avatar->m_AvatarSkeleton.Get();
-    skeleton::SkeletonPoseAffine* pose = skeleton::CreateSkeletonPose<math::affineX>(skeletonConstant, allocator);
-    if (pose == nullptr)
-        return nullptr;
-    const skeleton::SkeletonPose* defaults = avatar->m_DefaultPose.GetOrNull();
-    for (uint32_t i = 0; i < pose->m_Count; ++i)
-        pose->m_X[i] = defaults != nullptr && i < defaults->m_Count ? math::trsToAffine(defaults->m_X[i]) : math::affineX();
-    skeleton::SkeletonPoseComputeGlobal(skeletonConstant, pose, pose);
-    outPose = pose;
-    return pose;
-}
-
-void Animator::FreeGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine* pose)
-{
-    if (pose == nullptr)
-        return;
-    kinetra::memory::KinetraAllocator allocator(kMemTempAlloc);
-    kinetra::skeleton::DestroySkeletonPose(pose, allocator);
-}
