@@ -763,6 +763,8 @@ private:
     bool m_OwnsAnimationSetBindings;
     /// Guards the global-space skeleton pose: completed before it is freed or rewritten.
     JobFence m_GlobalPoseFence;
+    /// One call of UpdateAvatars: its jobs, what its two passes share and their steps (AnimatorEvaluation.cpp).
+    class AvatarUpdate;
     static uint32_t s_PassStamp;
     /// Animators whose m_TopologyRebuildPending is set: while none is, the FK pass need not look for them.
     static int s_TopologyRebuildsPending;
