@@ -23,7 +23,15 @@
 #   file-system test environments of orvel_add_file_system_test_environment);
 # - it compiles no source of a higher library's folder, whether named from the
 #   root or added to every program by a function of cmake/ (the shared fuzz
-#   replay main of orvel_add_fuzz_target).
+#   replay main of orvel_add_fuzz_target);
+# - what it gets through the libraries it links counts as linked: the whole
+#   link closure of a library, a test-support library or a program lies at or
+#   below its level (what the tests' harness links aside), and every library
+#   in it has a level: its row, its area's (…TestSupport), else that of the
+#   library whose folder builds it. A library built in no library's folder
+#   without a row (the sample game's scene devices) may be linked only by
+#   programs built in no library's folder (the player's executable in
+#   Runtime/osx, the sample game's), which stand above the table.
 # scripts/check-layers.py checks these rules and the include lines; the pairs
 # not yet untangled are listed in cmake/LayerDebt.cmake.
 #
@@ -91,8 +99,15 @@ set(ORVEL_LAYERS
   # over the object model and the settings; what rendering and the areas above
   # need of the scripts they reach through hook tables the bindings install.
   "services    scripting       Mono              Runtime/Mono"
+  # The internal calls of the engine core classes over the scripting runtime,
+  # and what every binding library shares (the tables' forms, the player's
+  # registration order). Each area's calls sit just above the area, so that a
+  # test program links the calls of its area and of those below it.
+  "services    scripting-calls CoreBindings      Runtime/ScriptingBindings/Core"
 
   "files       files           Files             Runtime/Files"
+  # The asset bundles' and the bundle cache's calls.
+  "files       files-calls     FilesBindings     Runtime/ScriptingBindings/Files"
 
   # The graphics device and the low halves of the asset areas it builds on.
   "gfx         gfx-base        TextureFormats    Runtime/TextureFormats"
@@ -122,6 +137,9 @@ set(ORVEL_LAYERS
   # texture drawing: over the cameras, below the text of the GUI text element
   # and the immediate-mode GUI.
   "assets      legacy-gui      LegacyGUI         Runtime/legacy-gui"
+  # The calls of the graphics device and of the asset areas, and the hooks
+  # between rendering and the scripts.
+  "assets      rendering-calls RenderingBindings Runtime/ScriptingBindings/Rendering"
 
   # The subsystems over the asset areas and the scripting runtime alone, each
   # on the first level its dependencies allow. The legacy network manager, the
@@ -145,7 +163,22 @@ set(ORVEL_LAYERS
   # The game-service bridge of the shell, which the scripts' calls and the
   # player loop reach.
   "subsystems  subsystems      OSXGameCenter     Runtime/osx/GameCenter"
-  # The subsystems over one of the level below.
+  # The calls of the subsystems of the level below, each library its area's;
+  # the camera's, whose mouse-event ray casts reach both physics areas.
+  "subsystems  subsystems-calls InputBindings    Runtime/ScriptingBindings/Input"
+  "subsystems  subsystems-calls CameraBindings   Runtime/ScriptingBindings/Camera"
+  "subsystems  subsystems-calls WebRequestBindings Runtime/ScriptingBindings/WebRequest"
+  "subsystems  subsystems-calls NetworkingBindings Runtime/ScriptingBindings/Networking"
+  "subsystems  subsystems-calls TextRenderingBindings Runtime/ScriptingBindings/TextRendering"
+  "subsystems  subsystems-calls TreesBindings    Runtime/ScriptingBindings/Trees"
+  "subsystems  subsystems-calls PhysicsBindings  Runtime/ScriptingBindings/Physics"
+  "subsystems  subsystems-calls ParticlesLegacyBindings Runtime/ScriptingBindings/ParticlesLegacy"
+  "subsystems  subsystems-calls Physics2DBindings Runtime/ScriptingBindings/Physics2D"
+  "subsystems  subsystems-calls AIBindings       Runtime/ScriptingBindings/AI"
+  "subsystems  subsystems-calls UIBindings       Runtime/ScriptingBindings/UI"
+  "subsystems  subsystems-calls ProceduralBindings Runtime/ScriptingBindings/Procedural"
+  "subsystems  subsystems-calls GameCenterBindings Runtime/ScriptingBindings/GameCenter"
+  # The subsystems over one of the subsystems' first level.
   "subsystems  subsystems-over Cloud             Runtime/Cloud"
   "subsystems  subsystems-over LegacyNetworking  Runtime/LegacyNetworking"
   "subsystems  subsystems-over Animation         Runtime/Animation"
@@ -155,6 +188,17 @@ set(ORVEL_LAYERS
   # The terrain: over the physics, the trees and the rendering areas it feeds.
   "subsystems  subsystems-over Terrain           Runtime/Terrain"
   "subsystems  subsystems-over VR                Runtime/VR"
+  # The remote screen of the shell, a module the player loop runs each frame:
+  # over the input it drives and the graphics device whose frames it copies.
+  "subsystems  subsystems-over OSXNScreen        Runtime/osx/NScreen"
+  # The calls of the subsystems of the level below, each library its area's.
+  "subsystems  subsystems-over-calls CloudBindings Runtime/ScriptingBindings/Cloud"
+  "subsystems  subsystems-over-calls LegacyNetworkingBindings Runtime/ScriptingBindings/LegacyNetworking"
+  "subsystems  subsystems-over-calls AnimationBindings Runtime/ScriptingBindings/Animation"
+  "subsystems  subsystems-over-calls ClusterBindings Runtime/ScriptingBindings/Cluster"
+  "subsystems  subsystems-over-calls IMGUIBindings Runtime/ScriptingBindings/IMGUI"
+  "subsystems  subsystems-over-calls ParticleSystemBindings Runtime/ScriptingBindings/ParticleSystem"
+  "subsystems  subsystems-over-calls VRBindings  Runtime/ScriptingBindings/VR"
   # The audio module, which animates its mixers and plays the movies' sound,
   # with the movies; the terrain collider and the terrain physics module, over
   # the terrain and the 3D physics; the realtime GI runtime, the engine side of
@@ -164,19 +208,26 @@ set(ORVEL_LAYERS
   "subsystems  subsystems-top  Video             Runtime/Video"
   "subsystems  subsystems-top  TerrainPhysics    Runtime/TerrainPhysics"
   "subsystems  subsystems-top  GI                Runtime/GI"
+  # The calls of the subsystems of the level below: the audio module's with the
+  # movies' and the web downloads that make clips; the terrain's with its
+  # collider's; the wind zones' and the realtime GI's.
+  "subsystems  subsystems-top-calls AudioBindings Runtime/ScriptingBindings/Audio"
+  "subsystems  subsystems-top-calls TerrainBindings Runtime/ScriptingBindings/Terrain"
+  "subsystems  subsystems-top-calls GIBindings  Runtime/ScriptingBindings/GI"
 
-  # The internal calls of every area, registered under their managed names.
-  "player      bindings        ScriptingBindings Runtime/ScriptingBindings"
-  # What every runtime-started test program shares: its main, the runtime
-  # environment and the engine's internal calls of the bindings.
-  "player      managed-tests   MonoTestSupport   Tests/MonoSupport"
+  # The internal calls of every area, registered under their managed names in
+  # the player's order: the union of the binding libraries.
+  "player      bindings        ScriptingBindings Runtime/ScriptingBindings/Registration"
+  # The statically linked modules' table, installed in the module manager in
+  # module order: over every module's library and the internal calls. The
+  # player's program links it, and the tests that need every module.
+  "player      modules         StaticModules     Runtime/osx/Modules"
   # Start-up, the loop, clean-up and the entry: the library that links everything.
   "player      player          Player            Runtime/Player"
 
   # The application shell. Its OpenGL contexts come first: the screen managers
   # and the windows make contexts of their own from them.
   "shell       shell-gl        OSXShellGL        Runtime/osx/ShellGL"
-  "shell       shell-services  OSXNScreen        Runtime/osx/NScreen"
   "shell       shell-services  OSXFileSystem     Runtime/osx/FileSystem"
   "shell       shell-services  OSXPlatform       Runtime/osx/Platform"
   "shell       shell-services  OSXScreenManager  Runtime/osx/ScreenManager"

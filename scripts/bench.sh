@@ -15,8 +15,10 @@
 #                                          10,000 and 100,000 spinners (batch mode,
 #                                          without and with a graphics device):
 #                                          per-frame cost, launch to first frame, exit
-#                                          after the last frame and peak memory, one
-#                                          line each. With --baseline, the player of
+#                                          after the last frame, given apart as the
+#                                          sample's last capture (rendered there with
+#                                          the device) and the quit, and peak memory,
+#                                          one line each. With --baseline, the player of
 #                                          that commit is built beside this tree (a
 #                                          worktree of its own, /tmp/orvel-baseline-
 #                                          <commit>, or $ORVEL_BASELINE_DIR; kept for

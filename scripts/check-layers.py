@@ -23,6 +23,12 @@ untangled (cmake/LayerDebt.cmake). Fails, printing each offending line, when
   file-system environments of orvel_add_file_system_test_environment), or compiles a source of a higher
   library's folder (named from the root, or through a function of cmake/ that
   adds one to every program it makes, as orvel_add_fuzz_target does),
+- a library of the table, a test-support library or a program built in a
+  library's folder reaches a library of a higher level through the libraries
+  it links (a whole link closure: a test-support library's own links, a
+  folder's link_libraries, the tests' harness excepted),
+- such a closure holds a library that gets no level (no row, built in no
+  library's folder),
 unless the pair is listed in the debt file. A listed pair that no longer
 occurs fails too, so that the list only shrinks.
 
@@ -388,11 +394,30 @@ def environment_functions(root):
                 yield m.group(1), link.group(1), needed, READ_PROPERTY.findall(m.group(2))
 
 
+def link_words(words):
+    """The library names among a link call's words: keywords dropped, the
+    generator expressions that name a target ($<TARGET_OBJECTS:X>,
+    $<LINK_ONLY:X>) unwrapped."""
+    out = []
+    for w in words:
+        m = re.fullmatch(r"\$<(?:TARGET_OBJECTS|LINK_ONLY):(\w+)>", w)
+        if m:
+            out.append(m.group(1))
+        elif w not in LINK_KEYWORDS:
+            out.append(w)
+    return out
+
+
 def link_graph(root, layers):
     """What every target links directly (the areas' DEPS, the target_link_libraries
-    calls, the fuzz targets' LIBRARIES, the area test programs), and the test
-    programs among the targets with the folder that builds each."""
-    links, programs = {}, {}
+    calls, the fuzz targets' LIBRARIES, the area test programs with the test
+    dependencies other folders add to them, a folder's link_libraries for the
+    programs below it), the test programs among the targets with the folder
+    that builds each, and the libraries (add_library) with the folder that
+    builds each. A target named by a variable (a loop's or a function's of the
+    folder) is known by its folder."""
+    links, programs, libraries = {}, {}, {}
+    folder_links, added_test_deps, area_programs = [], {}, set()
     functions = test_function_supports(root)
     for folder, text in cmake_files(root):
         variables = file_variables(text)
@@ -408,25 +433,40 @@ def link_graph(root, layers):
                     test_deps.append(w)
             name = words[0]
             links.setdefault(name, set()).update(deps)
+            libraries.setdefault(name, folder)
             tests = os.path.join(root, folder, "Tests")
             if os.path.isdir(tests) and any(f.endswith(".cpp") for f in os.listdir(tests)):
                 program = name + "Tests"
                 links.setdefault(program, set()).update([name, TEST_HARNESS] + test_deps
                                                         + ([name + "TestSupport"] if support else []))
                 programs[program] = folder
+                area_programs.add(program)
             if support:
                 links.setdefault(name + "TestSupport", set()).add(name)
+                libraries.setdefault(name + "TestSupport", folder)
         for m in LINK_CALL.finditer(text):
             words = expand(m.group(1).split(), variables)
-            if words and "$" not in words[0]:
-                links.setdefault(words[0], set()).update(w for w in words[1:] if w not in LINK_KEYWORDS)
+            if not words:
+                continue
+            target = folder if "$" in words[0] else words[0]
+            links.setdefault(target, set()).update(link_words(words[1:]))
         for m in re.finditer(r"add_executable\((\S+)", text):
             program = expand([m.group(1)], variables)[0]
-            if "$" not in program:
-                programs.setdefault(program, folder)
-        for m in FUZZ_CALL.finditer(text):
-            links.setdefault(m.group(1), set()).update(expand(fuzz_libraries(m.group(2)), variables))
-            programs[m.group(1)] = folder
+            programs.setdefault(folder if "$" in program else program, folder)
+        for m in re.finditer(r"add_library\((\S+)", text):
+            library = expand([m.group(1)], variables)[0]
+            if "$" not in library:
+                libraries.setdefault(library, folder)
+        for m in FOLDER_LINK.finditer(text):
+            folder_links.append((folder, link_words(expand(m.group(1).split(), variables))))
+        for m in re.finditer(r"set_property\(GLOBAL\s+APPEND\s+PROPERTY\s+ORVEL_AREA_TEST_DEPS_(\w+)((?:\s+[^\s()]+)*)\)",
+                             text):
+            added_test_deps.setdefault(m.group(1) + "Tests", set()).update(link_words(m.group(2).split()))
+        for m in re.finditer(r"orvel_add_fuzz_target\((\S+)(.*?)\)", text, re.S):
+            name = expand([m.group(1)], variables)[0]
+            program = folder if "$" in name else name
+            links.setdefault(program, set()).update(expand(fuzz_libraries(m.group(2)), variables))
+            programs[program] = folder
         for function, supports in functions.items():
             for m in re.finditer(r"\b" + function + r"\((\w+)(.*?)\)", text, re.S):
                 words, deps, key = m.group(2).split(), [], None
@@ -437,7 +477,16 @@ def link_graph(root, layers):
                         deps.append(w)
                 links.setdefault(m.group(1), set()).update(supports + [TEST_HARNESS] + deps)
                 programs[m.group(1)] = folder
-    return links, programs
+    # Only an area's own test program reads the test dependencies other folders add.
+    for program, deps in added_test_deps.items():
+        if program in area_programs:
+            links.setdefault(program, set()).update(deps)
+    # link_libraries links every program made after it in its folder and below.
+    for folder, names in folder_links:
+        for program, program_folder in programs.items():
+            if program_folder == folder or program_folder.startswith(folder + "/"):
+                links.setdefault(program, set()).update(names)
+    return links, programs, libraries
 
 
 def closure(links, target):
@@ -448,6 +497,69 @@ def closure(links, target):
             found.add(item)
             pending += links.get(item, ())
     return found
+
+
+def reached_through(links, start):
+    """Every target start links, directly or through others, with the target
+    before it on a shortest chain of links from start (None for start)."""
+    before, pending = {start: None}, [start]
+    while pending:
+        following = []
+        for item in pending:
+            for target in sorted(links.get(item, ())):
+                if target not in before:
+                    before[target] = item
+                    following.append(target)
+        pending = following
+    return before
+
+
+def chain_to(before, target):
+    """The chain of links from the start of reached_through to target."""
+    chain = [target]
+    while before[chain[-1]] is not None:
+        chain.append(before[chain[-1]])
+    return " -> ".join(reversed(chain))
+
+
+def closure_uses(root, layers, owners):
+    """(folder, source, level library, target, owner, chain) for everything a
+    library of the table, a test-support library or a program built in a
+    library's folder links, directly or through others, and for the targets
+    without a level among them (owner None): a library built outside every
+    library's folder, with no row of its own."""
+    links, programs, libraries = link_graph(root, layers)
+    # The tests' harness starts the engine's memory manager under every test
+    # program, whatever its level: what it links is the harness's own.
+    links = {target: names for target, names in links.items() if target != TEST_HARNESS}
+    sources = {}
+    for library, folder in libraries.items():
+        if library in layers.level_of:
+            sources[library] = (folder, library)
+        elif library in owners and owners[library] is not None:
+            sources[library] = (folder, owners[library])
+    for program, folder in programs.items():
+        level_library = layers.library_of(folder + "/CMakeLists.txt")[0]
+        if level_library is not None:
+            sources.setdefault(program, (folder, level_library))
+    for source, (folder, level_library) in sorted(sources.items()):
+        before = reached_through(links, source)
+        for target in sorted(before):
+            if target in (source, TEST_HARNESS):
+                continue
+            if target in layers.level_of:
+                owner = target
+            elif target in owners and owners[target] is not None:
+                owner = owners[target]
+            elif target in libraries:
+                owner = layers.library_of(libraries[target] + "/CMakeLists.txt")[0]
+                if owner is None:
+                    yield folder, source, level_library, target, None, chain_to(before, target)
+                    continue
+            else:
+                continue  # a system library or imported target
+            if not layers.allowed(level_library, owner):
+                yield folder, source, level_library, target, owner, chain_to(before, target)
 
 
 def environment_uses(root, layers):
@@ -461,7 +573,7 @@ def environment_uses(root, layers):
     for _, text in cmake_files(root):
         for m in re.finditer(r"set_property\(GLOBAL\s+APPEND\s+PROPERTY\s+(\w+)((?:\s+[^\s()]+)*)\)", text):
             skipped.setdefault(m.group(1), set()).update(m.group(2).split())
-    links, programs = link_graph(root, layers)
+    links, programs, _ = link_graph(root, layers)
     for program, folder in sorted(programs.items()):
         if layers.library_of(folder + "/CMakeLists.txt")[0] is None:
             continue
@@ -568,6 +680,22 @@ def check(root):
                             problems.append(f"{path}:{number}: {m.group(0).strip()} (a test header in a library)")
                         elif not layers.allowed(source, target):
                             edge(source, target, f"{path}:{number}: {m.group(0).strip()}")
+    # Whole link closures: what a library or program gets through the
+    # libraries it links (a test-support library's own links, a library
+    # without a level) is judged as if it linked it itself.
+    unlevelled = set()
+    for folder, source, level_library, target, owner, chain in closure_uses(root, layers, owners):
+        if owner is None:
+            if target not in unlevelled:
+                unlevelled.add(target)
+                problems.append(f"{source} ({level_library}'s level, {folder}/CMakeLists.txt) links {target}, "
+                                f"which gets no level (no row in cmake/Layers.cmake, and it is built in no "
+                                f"library's folder): {chain}")
+            continue
+        if (source, target) in seen:
+            continue
+        edge(source, target, f"{folder}/CMakeLists.txt: {source} ({level_library}'s level) reaches {target} "
+                             f"({owner}'s level, higher): {chain}")
     return layers, problems, seen
 
 

@@ -14,12 +14,15 @@
 //            frame is over) to the end of the process; the line also gives the
 //            time from the last frame's report, in its Update, which holds
 //            the rest of that frame (the other scripts' Update, the frame's
-//            rendering) as well, and the time from the quit's start (the
-//            driver's "Sample quitting after ..." line, logged in
+//            rendering) as well;
+//   capture  the exit's first part, from the last line to the quit's start
+//            (the driver's "Sample quitting after ..." line, logged in its
 //            OnApplicationQuit): the driver captures its last frame at twice
-//            the screen size, and with a device that capture is rendered after
-//            the last line, before the quit begins; the exit goal is held to
-//            the time from the quit's start where the player logs it;
+//            the screen size, and with a device that capture is rendered
+//            there, after the last line and before the quit begins (without
+//            one it is refused at once); it also holds the quit message's walk
+//            of the game objects up to the driver's;
+//   quit     the exit's second part, from the quit's start to the end;
 //   memory   the process's peak resident memory.
 // Then the memory each extra spinner costs, and the device runs' memory over
 // the same count's runs without a device.
@@ -72,7 +75,8 @@ const RatioGoal kRatioGoals[] = {
     {1, 0.75, 0.78},
     {10000, 0.87, 0.68},
 };
-const double kExitGoalMilliseconds = 100.0;
+const double kExitGoalMilliseconds = 50.0;       // from the last frame, without a device
+const double kDeviceQuitGoalMilliseconds = 100.0;  // from the quit's start, with a device
 const double kMemoryPerSpinnerGoalKiB = 1.5;
 const double kDeviceMemoryPerSpinnerGoalKiB = 3.0;
 const double kDeviceMemoryOverNoDeviceGoal = 1.5;  // at one spinner
@@ -111,6 +115,7 @@ struct RunFigures
     double exitSeconds = 0.0;    // last line to the end of the process
     double exitFromUpdateSeconds = 0.0;  // the last frame's report to the end
     double exitFromQuitSeconds = -1.0;   // the quit's start to the end; < 0 without its line
+    double captureSeconds = -1.0;        // the last line to the quit's start; < 0 without its line
     double peakMiB = 0.0;
 };
 
@@ -226,7 +231,10 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
     figures.exitSeconds = Seconds(last, ended);
     figures.exitFromUpdateSeconds = Seconds(lastReport, ended);
     if (seenQuit)
+    {
         figures.exitFromQuitSeconds = Seconds(quit, ended);
+        figures.captureSeconds = Seconds(last, quit);
+    }
     figures.peakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
     return figures;
 }
@@ -246,6 +254,7 @@ struct Medians
     bool ok = false;
     double frameUs = 0.0, launchMs = 0.0, exitMs = 0.0, exitFromUpdateMs = 0.0, memoryMiB = 0.0;
     double exitFromQuitMs = -1.0;  // < 0 when a run lacked the quit's line
+    double captureMs = -1.0;       // likewise
 };
 
 /// The ratios ours / baseline of the runs made one beside the other; their
@@ -253,20 +262,26 @@ struct Medians
 /// that the machine's load moves both alike).
 struct PairRatios
 {
-    std::vector<double> frame, launch, exitTime, memory;
+    std::vector<double> frame, launch, exitTime, capture, quit, memory;
 
     void Add(const RunFigures& ours, const RunFigures& baseline)
     {
         frame.push_back(ours.frameSeconds / baseline.frameSeconds);
         launch.push_back(ours.launchSeconds / baseline.launchSeconds);
         exitTime.push_back(ours.exitSeconds / baseline.exitSeconds);
+        // A baseline whose driver does not log the quit gives the exit whole;
+        // two lines that came in one read have no time between them.
+        if (ours.exitFromQuitSeconds >= 0.0 && baseline.exitFromQuitSeconds > 0.0)
+            quit.push_back(ours.exitFromQuitSeconds / baseline.exitFromQuitSeconds);
+        if (ours.captureSeconds >= 0.0 && baseline.captureSeconds > 0.0)
+            capture.push_back(ours.captureSeconds / baseline.captureSeconds);
         memory.push_back(ours.peakMiB / baseline.peakMiB);
     }
 };
 
 struct Series
 {
-    std::vector<double> frame, launch, exitTime, exitFromUpdate, exitFromQuit, memory;
+    std::vector<double> frame, launch, exitTime, exitFromUpdate, exitFromQuit, capture, memory;
     bool everyQuitSeen = true;
 
     void Add(const RunFigures& figures)
@@ -274,7 +289,10 @@ struct Series
         if (figures.exitFromQuitSeconds < 0.0)
             everyQuitSeen = false;
         else
+        {
             exitFromQuit.push_back(figures.exitFromQuitSeconds);
+            capture.push_back(figures.captureSeconds);
+        }
         frame.push_back(figures.frameSeconds);
         launch.push_back(figures.launchSeconds);
         exitTime.push_back(figures.exitSeconds);
@@ -290,7 +308,10 @@ struct Series
         m.exitMs = Median(exitTime) * 1e3;
         m.exitFromUpdateMs = Median(exitFromUpdate) * 1e3;
         if (everyQuitSeen && !exitFromQuit.empty())
+        {
             m.exitFromQuitMs = Median(exitFromQuit) * 1e3;
+            m.captureMs = Median(capture) * 1e3;
+        }
         m.memoryMiB = Median(memory);
         return m;
     }
@@ -507,18 +528,30 @@ int main(int argc, char** argv)
                             goal && !graphics ? goal->frame : 0.0);
             PrintFigure(label, "launch", o.launchMs, b.launchMs, withBaseline ? &ratios.launch : nullptr, "ms",
                         goal && !graphics ? goal->launch : 0.0);
-            char exitExtra[224];
-            const double heldMs = o.exitFromQuitMs >= 0.0 ? o.exitFromQuitMs : o.exitMs;
-            if (o.exitFromQuitMs >= 0.0)
-                std::snprintf(exitExtra, sizeof(exitExtra),
-                              "  from the quit's start %.3f ms goal <= %.0f ms %s  from the last frame's Update %.3f ms",
-                              o.exitFromQuitMs, kExitGoalMilliseconds, heldMs <= kExitGoalMilliseconds ? "met" : "short",
-                              o.exitFromUpdateMs);
+            // Without a device the exit is held from the last frame; with one,
+            // whose last capture is rendered before the quit begins, the quit
+            // from its start (where the player logs it).
+            char exitExtra[160];
+            if (graphics)
+                std::snprintf(exitExtra, sizeof(exitExtra), "  from the last frame's Update %.3f ms", o.exitFromUpdateMs);
             else
                 std::snprintf(exitExtra, sizeof(exitExtra), "  goal <= %.0f ms %s  from the last frame's Update %.3f ms",
-                              kExitGoalMilliseconds, heldMs <= kExitGoalMilliseconds ? "met" : "short",
+                              kExitGoalMilliseconds, o.exitMs <= kExitGoalMilliseconds ? "met" : "short",
                               o.exitFromUpdateMs);
             PrintFigure(label, "exit", o.exitMs, b.exitMs, withBaseline ? &ratios.exitTime : nullptr, "ms", 0.0, exitExtra);
+            if (o.exitFromQuitMs >= 0.0)
+            {
+                const bool quitPairs = withBaseline && b.exitFromQuitMs >= 0.0;
+                PrintFigure(label, "capture", o.captureMs, b.captureMs, quitPairs ? &ratios.capture : nullptr, "ms", 0.0,
+                            graphics ? "  the last frame's capture, to the quit's start"
+                                     : "  to the quit's start (no capture without a device)");
+                char quitExtra[96] = "";
+                if (graphics)
+                    std::snprintf(quitExtra, sizeof(quitExtra), "  goal <= %.0f ms %s", kDeviceQuitGoalMilliseconds,
+                                  o.exitFromQuitMs <= kDeviceQuitGoalMilliseconds ? "met" : "short");
+                PrintFigure(label, "quit", o.exitFromQuitMs, b.exitFromQuitMs, quitPairs ? &ratios.quit : nullptr, "ms",
+                            0.0, quitExtra);
+            }
             std::string memoryExtra;
             if (graphics && ours[0][c].ok)
             {

@@ -23,7 +23,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Math/Gradient.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 namespace

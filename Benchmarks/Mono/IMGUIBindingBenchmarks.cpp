@@ -23,7 +23,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 

@@ -11,7 +11,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 /// Runs a static script loop once per iteration, keeping the unboxed answer of
 /// the last run in result; false, with the benchmark skipped, when the loop

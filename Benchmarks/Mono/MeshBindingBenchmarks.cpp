@@ -12,9 +12,9 @@
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
-#include "Runtime/ScriptingBindings/GraphicsMeshBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/GraphicsMeshBindings.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 // Reading a mesh's vertices from a script: the internal call that makes the
@@ -28,8 +28,8 @@ const int kVertexCount = 60000;
 
 void RegisterMeshRows()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GraphicsMeshBindings.inc"
-#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Rendering/GraphicsMeshBindings.inc"
+#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 ManagedTestInternalCalls gMeshRows(&RegisterMeshRows);

@@ -11,7 +11,7 @@
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Benchmarks/NavManagerMaze.h"
 #include "Runtime/AI/NavMeshPath.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 
 #include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"

@@ -17,7 +17,7 @@
 #include "Benchmarks/PhysicsBoxField.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/Rigidbody.h"

@@ -13,7 +13,7 @@
 
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Cluster/Tests/ClusterTestSupport.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Networking/QNET/NetLibraryManager.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/QNETManager.h"

@@ -13,7 +13,7 @@
 
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TextAsset.h"

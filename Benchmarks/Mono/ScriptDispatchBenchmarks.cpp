@@ -18,7 +18,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
 #include "Runtime/Mono/ScriptingUtility.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"

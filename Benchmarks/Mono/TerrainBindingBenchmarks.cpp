@@ -20,7 +20,7 @@
 #include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TerrainData.h"

@@ -15,7 +15,7 @@
 #include "Benchmarks/TextBenchmarkFont.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 using namespace TextBenchmarks;
 

@@ -289,18 +289,24 @@ public:
         return stream;
     }
 
-    long Write(DeviceStream* handle, const float* frames, unsigned count, int timeoutMs) override
+    /// Waits up to timeoutMs for the stream of that direction to take or give
+    /// frames, count cut to its capacity: snd_pcm_wait's answer (0 when it timed
+    /// out, negative on error), -EINVAL for no stream or one of the other direction.
+    static int WaitForFrames(AlsaStream* stream, Direction direction, unsigned& count, int timeoutMs)
     {
-        AlsaStream* stream = static_cast<AlsaStream*>(handle);
-        if (!stream || stream->direction != Direction::Output)
+        if (!stream || stream->direction != direction)
             return -EINVAL;
         if (count > stream->capacity)
             count = stream->capacity;
-        const int ready = snd_pcm_wait(stream->pcm, timeoutMs);
-        if (ready < 0)
+        return snd_pcm_wait(stream->pcm, timeoutMs);
+    }
+
+    long Write(DeviceStream* handle, const float* frames, unsigned count, int timeoutMs) override
+    {
+        AlsaStream* stream = static_cast<AlsaStream*>(handle);
+        const int ready = WaitForFrames(stream, Direction::Output, count, timeoutMs);
+        if (ready <= 0)
             return ready;
-        if (ready == 0)
-            return 0;
         const FMOD_SOUND_FORMAT format = KitFormat(stream->format);
         for (unsigned f = 0; f < count; ++f)
             for (int c = 0; c < stream->channels; ++c)
@@ -312,15 +318,9 @@ public:
     long Read(DeviceStream* handle, float* frames, unsigned count, int timeoutMs) override
     {
         AlsaStream* stream = static_cast<AlsaStream*>(handle);
-        if (!stream || stream->direction != Direction::Input)
-            return -EINVAL;
-        if (count > stream->capacity)
-            count = stream->capacity;
-        const int ready = snd_pcm_wait(stream->pcm, timeoutMs);
-        if (ready < 0)
+        const int ready = WaitForFrames(stream, Direction::Input, count, timeoutMs);
+        if (ready <= 0)
             return ready;
-        if (ready == 0)
-            return 0;
         const snd_pcm_sframes_t read = snd_pcm_readi(stream->pcm, stream->scratch, count);
         if (read == -EAGAIN)
             return 0;

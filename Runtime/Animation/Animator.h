@@ -7,7 +7,9 @@
 // a stage to its two stage callbacks at once, and the Animator evaluates the
 // batch on the job system (Animator.cpp: the component, its stored form and
 // messages; AnimatorSetup.cpp: the data sets and bindings; AnimatorEvaluation.cpp:
-// the passes; AnimatorCulling.cpp: visibility and the recorder hooks).
+// the passes; AnimatorEvaluationStep.cpp: one Animator's evaluation and its
+// plans; AnimatorPoseSteps.cpp: the retargeting, IK and write steps and the
+// skinning pose; AnimatorCulling.cpp: visibility and the recorder hooks).
 
 #include <cstdint>
 #include <cstring>
@@ -276,7 +278,8 @@ public:
     void PrepareAnimatorControllerPlayableCache();
     AnimatorControllerPlayable* FindAnimatorControllerPlayable(RuntimeAnimatorController* controller);
 
-    // The pipeline (AnimatorEvaluation.cpp).
+    // The pipeline (AnimatorEvaluation.cpp; the evaluation step and its plans in AnimatorEvaluationStep.cpp, the
+    // retargeting, IK and write steps and the skinning pose in AnimatorPoseSteps.cpp).
     static void BatchedFKPass(const dynamic_array<DirectorJob>& jobs);
     static void BatchedIKPass(const dynamic_array<DirectorJob>& jobs);
     static void UpdateAvatars(const DirectorJob* jobs, size_t jobCount, bool doFK, bool doIK, bool force);
@@ -760,6 +763,8 @@ private:
     bool m_OwnsAnimationSetBindings;
     /// Guards the global-space skeleton pose: completed before it is freed or rewritten.
     JobFence m_GlobalPoseFence;
+    /// One call of UpdateAvatars: its jobs, what its two passes share and their steps (AnimatorEvaluation.cpp).
+    class AvatarUpdate;
     static uint32_t s_PassStamp;
     /// Animators whose m_TopologyRebuildPending is set: while none is, the FK pass need not look for them.
     static int s_TopologyRebuildsPending;

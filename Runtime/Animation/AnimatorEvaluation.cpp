@@ -1,34 +1,30 @@
-// The Animator's evaluation pipeline: the two Director stage callbacks (the
-// FK pass: evaluation jobs, then events and behaviours on the main thread;
-// the IK pass: retargeting, IK with "OnAnimatorIK", the hierarchy writes on
-// worker threads and the property writes and notifications on the main
-// thread), the script's manual update and the skeleton pose handed to
-// skinning. Every step runs all Animators of the batch together: as one job
-// group whose jobs are runs of consecutive Animators, or, when the step is
-// too short to gain from the workers, on the calling thread.
+// The Animator's passes: the two Director stage callbacks and the script's
+// manual update, each a call of UpdateAvatars over a batch of Animators. The FK
+// pass collects its list, sets up and evaluates each Animator (the evaluation
+// step, AnimatorEvaluationStep.cpp), then fires events and behaviours and
+// applies the root motion on the main thread; the IK pass collects the visible
+// and human lists, runs the retargeting, IK with "OnAnimatorIK" and the
+// hierarchy writes (AnimatorPoseSteps.cpp) on worker threads, then the property
+// writes and notifications on the main thread. Every step runs all Animators of
+// the batch together: as one job group whose jobs are runs of consecutive
+// Animators, or, when the step is too short to gain from the workers, on the
+// calling thread.
 
 #include "Runtime/Animation/Animator.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
-#include <typeinfo>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/StateMachineBehaviourPlayer.h"
-#include "Runtime/Animation/kinetra/AnimationSet.h"
 #include "Runtime/Animation/kinetra/Avatar.h"
-#include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Controller.h"
-#include "Runtime/Animation/kinetra/ControllerBindingConstant.h"
-#include "Runtime/Animation/kinetra/HumanPose.h"
-#include "Runtime/Animation/kinetra/Skeleton.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -37,7 +33,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Settings/TimeManager.h"
 
 namespace
@@ -46,93 +41,8 @@ namespace
 const size_t kAnimatorStackScratchBytes = 1999;
 
 bool gAnimatorOneGroupPerAnimator = false;
-bool gAnimatorKeepEvaluationPlans = true;
-
-/// What a playable of an evaluation plan does.
-enum AnimatorPlanStep : uint8_t
-{
-    /// A controller playable: its one input, then the animated parameters.
-    kPlanController,
-    /// A layer mixer of one layer: the layer with its parameters, then the layer's mask and node state.
-    kPlanSingleLayer,
-    /// A mixer whose one weighted input has weight 1: that input, as it is.
-    kPlanPassOn,
-    /// A clip playable: the last step.
-    kPlanClip
-};
-
-/// The one filled input of a playable, or null when it has none or several.
-AnimationPlayable* AnimatorPlanOnlyInput(const AnimationPlayable& playable)
-{
-    AnimationPlayable* only = nullptr;
-    for (uint32_t i = 0; i < playable.GetInputCount(); ++i)
-    {
-        if (AnimationPlayable* input = playable.GetInput(i))
-        {
-            if (only != nullptr)
-                return nullptr;
-            only = input;
-        }
-    }
-    return only;
-}
-
-/// The input a mixer evaluates alone, as its evaluation decides it: the only input of weight above 0, when
-/// that weight is exactly 1. Null when the mixer blends or writes nothing.
-AnimationPlayable* AnimatorPlanMixerPassesOn(const AnimationPlayable& mixer)
-{
-    AnimationPlayable* active = nullptr;
-    float weight = 0.0f;
-    for (uint32_t i = 0; i < mixer.GetInputCount(); ++i)
-    {
-        AnimationPlayable* input = mixer.GetInput(i);
-        if (input == nullptr || !(mixer.GetInputWeight(i) > 0.0f))
-            continue;
-        if (active != nullptr)
-            return nullptr;
-        active = input;
-        weight = mixer.GetInputWeight(i);
-    }
-    return weight == 1.0f ? active : nullptr;
-}
-
-/// Evaluates the plan from step on: what ProcessAnimation of the step's playable does when the graph below it
-/// is the rest of the plan.
-void AnimatorReplayPlan(AnimationPlayable* const* playables, const uint8_t* kinds, uint32_t step,
-                        AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,
-                        AnimationPlayableEvaluationOutput* output)
-{
-    switch (kinds[step])
-    {
-    case kPlanController:
-        AnimatorReplayPlan(playables, kinds, step + 1, constant, input, output);
-        static_cast<AnimatorControllerPlayable*>(playables[step])->WriteParameterValues(constant, output);
-        break;
-    case kPlanSingleLayer:
-    {
-        AnimationLayerMixerPlayable& mixer = *static_cast<AnimationLayerMixerPlayable*>(playables[step]);
-        AnimationPlayableEvaluationInput layerInput = mixer.SingleLayerInput(*input);
-        AnimatorReplayPlan(playables, kinds, step + 1, constant, &layerInput, output);
-        mixer.FinishSingleLayer(constant, layerInput, output);
-        break;
-    }
-    case kPlanPassOn:
-        AnimatorReplayPlan(playables, kinds, step + 1, constant, input, output);
-        break;
-    default:
-        static_cast<AnimationClipPlayable*>(playables[step])->AnimationClipPlayable::ProcessAnimation(constant, input,
-                                                                                                      output);
-        break;
-    }
-}
-
-/// Whether a mask has an entry for each of the values (a clip playable writes the values' entries).
-bool AnimatorMaskMatchesValues(const kinetra::ValueArray* values, const kinetra::ValueArrayMask* mask)
-{
-    return values != nullptr && mask != nullptr && values->m_IntCount == mask->m_IntCount &&
-           values->m_FloatCount == mask->m_FloatCount && values->m_PositionCount == mask->m_PositionCount &&
-           values->m_QuaternionCount == mask->m_QuaternionCount && values->m_ScaleCount == mask->m_ScaleCount;
-}
+/// Set while a pass uses the culled records of its job list (see AvatarUpdate).
+bool gAnimatorRecordsInUse = false;
 
 /// Refuses immediate object destruction while script callbacks run, restoring the previous setting.
 struct AnimatorImmediateDestructionGuard
@@ -258,60 +168,20 @@ bool AnimatorIsInitialized(const Animator& animator)
     return animator.IsInitialized();
 }
 
-/// The job array of a pass: on the stack while it fits, else from "TempAlloc".
-class AnimatorJobArray
+/// The advance of the job's controller clock, 0 without a controller.
+float AnimatorFrameDelta(const DirectorJob& job)
 {
-public:
-    explicit AnimatorJobArray(size_t count) : m_Heap(nullptr)
-    {
-        Animator::PassStatistics& statistics = Animator::GetPassStatistics();
-        if (count * sizeof(Job) + 15 <= kAnimatorStackScratchBytes)
-        {
-            const uintptr_t address = reinterpret_cast<uintptr_t>(m_Stack);
-            m_Jobs = reinterpret_cast<Job*>((address + 15) & ~uintptr_t(15));
-            ++statistics.stackJobArrays;
-        }
-        else
-        {
-            m_Heap = malloc_internal(count * sizeof(Job), 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-            m_Jobs = static_cast<Job*>(m_Heap);
-            ++statistics.heapJobArrays;
-        }
-    }
-    ~AnimatorJobArray()
-    {
-        if (m_Heap != nullptr)
-            free_alloc_internal(m_Heap, kMemTempAlloc);
-    }
-    AnimatorJobArray(const AnimatorJobArray&) = delete;
-    AnimatorJobArray& operator=(const AnimatorJobArray&) = delete;
-
-    Job* Get() const { return m_Jobs; }
-
-private:
-    char m_Stack[kAnimatorStackScratchBytes];
-    void* m_Heap;
-    Job* m_Jobs;
-};
-
-math::_float4 AnimatorValueOr(uint32_t index, uint32_t count, const kinetra::OffsetPtr<math::_float4>& array,
-                              const math::_float4& fallback)
-{
-    return index != 0xFFFFFFFFu && index < count ? array[index] : fallback;
+    if (job.controller == nullptr)
+        return 0.0f;
+    const FrameData& frame = job.controller->GetFrameData();
+    return (float)(frame.m_CurrentTime - frame.m_PreviousTime);
 }
 
-/// A node's local transform from the value array where the map names a value, else from the pose.
-math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinetra::animation::SkeletonTQSMap* map,
-                                  const math::trsX& fallback)
+/// The time manager's unscaled delta of the frame, 0 without a time manager.
+float AnimatorUnscaledDelta()
 {
-    math::trsX x = fallback;
-    if (map != nullptr)
-    {
-        x.t = AnimatorValueOr(map->m_TIndex, values.m_PositionCount, values.m_PositionValues, fallback.t);
-        x.q = AnimatorValueOr(map->m_QIndex, values.m_QuaternionCount, values.m_QuaternionValues, fallback.q);
-        x.s = AnimatorValueOr(map->m_SIndex, values.m_ScaleCount, values.m_ScaleValues, fallback.s);
-    }
-    return math::trsToAffine(x);
+    TimeManager* timeManager = GetTimeManagerPtr();
+    return timeManager != nullptr ? (float)timeManager->GetUnscaledDeltaTime() : 0.0f;
 }
 }
 
@@ -429,141 +299,6 @@ int Animator::EstimateStepWork()
     return work;
 }
 
-// The plan's single layer when its finish need not copy the output into the layer's node state: the output
-// holds that copy once the evaluation has ended. The finish of a layer without a value mask, of a rig without
-// root motion nor a human, ANDs no mask, clears no pose and copies no motion: it is the copy of the values and
-// the mask alone. The clip at the end of the plan writes defaults and has its clip, so it writes every value
-// (the defaults where it binds none, with their mask entries clear) and every mask entry but the bools
-// (cleared before the plan); the controller's step after the finish only reads the output; the evaluation's
-// end copies the defaults into the values whose entries are clear (the same bits as they hold) and turns every
-// mask entry over. Nothing later in the pass writes the values or the mask of a rig without root motion nor a
-// human. So, until the output is next written (the next evaluation's start, a rebind, the Animator's
-// clean-up), its values are the copy's and its mask is the copy's turned over. The layer's node state and the
-// output have the same counts, so the copy takes every entry. The clip reads no base values, so the layer's
-// node state is not read in this evaluation either.
-// What the layer's node state is like (its counts, a motion output) is looked at once per set-up epoch and
-// plan: the output's arrays are made again only in a set-up of the Animator, and a node state is made (when
-// its mixer is allocated) from the values of the evaluation constant it is allocated with, which change only
-// in a set-up of some Animator; any set-up moves the epoch. A node state made again from the same values has
-// the same counts; one freed and not made again is neither read nor written by the finish.
-AnimationLayerMixerPlayable* Animator::LayerKeptInOutput(const kinetra::animation::AnimationNodeState& output)
-{
-    const AnimationPlayableEvaluationConstant& constant = m_EvaluationConstant;
-    if (constant.m_HasRootMotion || constant.m_IsHuman || constant.m_DefaultValues == nullptr)
-        return nullptr;
-    const AnimationClipPlayable& clip =
-        *static_cast<const AnimationClipPlayable*>(m_EvaluationPlan[m_EvaluationPlanSteps - 1]);
-    if (!clip.m_WriteDefaultValues || clip.m_Memory.m_ClipConstant == nullptr ||
-        clip.m_Memory.m_ClipMemory == nullptr || clip.m_Memory.m_ClipBindings == nullptr)
-        return nullptr;
-    AnimationLayerMixerPlayable* mixer = static_cast<AnimationLayerMixerPlayable*>(m_EvaluationPlan[m_EvaluationPlanLayerStep]);
-    if (!mixer->m_Parameters.empty() &&
-        (mixer->m_Parameters[0].m_ValueMask != nullptr || mixer->m_Parameters[0].m_Additive))
-        return nullptr;
-    const uint32_t epoch = GetSetUpEpoch();
-    if (epoch != m_KeptLayerCheckedEpoch || m_EvaluationPlanBuilds != m_KeptLayerCheckedBuild)
-    {
-        const kinetra::animation::AnimationNodeState* layer =
-            mixer->m_Memory.m_NodeStates.empty() ? nullptr : mixer->m_Memory.m_NodeStates[0];
-        m_KeptLayerFits = layer != nullptr && layer->m_Values != nullptr && layer->m_ValuesMask != nullptr &&
-                          (layer->m_MotionOutput == nullptr || output.m_MotionOutput == nullptr) &&
-                          kinetra::SameValueCounts(*layer->m_Values, *output.m_Values) &&
-                          kinetra::SameValueCounts(*layer->m_ValuesMask, *output.m_ValuesMask);
-        m_KeptLayerCheckedEpoch = epoch;
-        m_KeptLayerCheckedBuild = m_EvaluationPlanBuilds;
-    }
-    return m_KeptLayerFits ? mixer : nullptr;
-}
-
-void Animator::SetKeepEvaluationPlans(bool keep)
-{
-    gAnimatorKeepEvaluationPlans = keep;
-}
-
-bool Animator::EvaluationPlanInputsEdited()
-{
-    // No edit anywhere since the last look: none of the plan's playables either.
-    const uint32_t anywhere = Playable::GetInputEditCount();
-    if (anywhere == m_EvaluationPlanAnyEdits)
-        return false;
-    // (Read only while the epoch stays: no playable noted was destroyed.)
-    for (uint32_t i = 0; i < m_EvaluationPlanRead; ++i)
-    {
-        if (m_EvaluationPlan[i]->GetOwnInputEditCount() != m_EvaluationPlanInputEdits[i])
-            return true;
-    }
-    m_EvaluationPlanAnyEdits = anywhere;
-    return false;
-}
-
-void Animator::BuildEvaluationPlan(AnimationPlayable* root)
-{
-    m_EvaluationPlanRoot = root;
-    m_EvaluationPlanEpoch = AnimationPlayable::GetPreProcessEpoch();
-    m_EvaluationPlanAnyEdits = Playable::GetInputEditCount();
-    m_EvaluationPlanSteps = 0;
-    m_EvaluationPlanRead = 0;
-    m_EvaluationPlanLayerStep = kNoPlanLayerStep;
-    ++m_EvaluationPlanBuilds;
-    // Only the classes whose evaluation the steps repeat: a subclass may evaluate otherwise. Every playable
-    // looked at is noted with its input edit count, the one that ends the chain too (a mixer that blends
-    // now may pass its input on after an edit).
-    AnimationPlayable* playable = root;
-    for (int step = 0; step < kEvaluationPlanMaxSteps && playable != nullptr; ++step)
-    {
-        m_EvaluationPlan[step] = playable;
-        m_EvaluationPlanInputEdits[step] = playable->GetOwnInputEditCount();
-        m_EvaluationPlanRead = (uint8_t)(step + 1);
-        const std::type_info& type = typeid(*playable);
-        AnimationPlayable* next = nullptr;
-        uint8_t kind;
-        if (type == typeid(AnimationClipPlayable))
-        {
-            m_EvaluationPlanKinds[step] = kPlanClip;
-            m_EvaluationPlanSteps = (uint8_t)(step + 1);
-            // A single layer under at most a controller playable, over mixers that pass on to the clip.
-            int layer = -1;
-            bool chain = true;
-            for (int i = 0; i < step && chain; ++i)
-            {
-                const uint8_t kind = m_EvaluationPlanKinds[i];
-                if (kind == kPlanSingleLayer)
-                    chain = layer == -1 && (i == 0 || (i == 1 && m_EvaluationPlanKinds[0] == kPlanController));
-                else if (kind == kPlanController)
-                    chain = i == 0;
-                else
-                    chain = kind == kPlanPassOn && layer != -1;
-                if (kind == kPlanSingleLayer)
-                    layer = i;
-            }
-            if (chain && layer != -1)
-                m_EvaluationPlanLayerStep = (uint8_t)layer;
-            return;
-        }
-        if (type == typeid(AnimatorControllerPlayable))
-        {
-            kind = kPlanController;
-            next = AnimatorPlanOnlyInput(*playable);
-        }
-        else if (type == typeid(AnimationLayerMixerPlayable))
-        {
-            kind = kPlanSingleLayer;
-            next = playable->GetInputCount() == 1 ? playable->GetInput(0) : nullptr;
-        }
-        else if (type == typeid(AnimationMixerPlayable))
-        {
-            kind = kPlanPassOn;
-            next = AnimatorPlanMixerPassesOn(*playable);
-        }
-        else
-        {
-            return;
-        }
-        m_EvaluationPlanKinds[step] = kind;
-        playable = next;
-    }
-}
-
 // Stage callbacks.
 
 void Animator::BatchedFKPass(const dynamic_array<DirectorJob>& jobs)
@@ -587,262 +322,442 @@ void Animator::WriteSpeedToControllerInputAgain()
     m_SpeedWrittenPlayable = m_ControllerPlayable;
 }
 
+// One call of UpdateAvatars.
+
+/// One call of UpdateAvatars: the jobs it was handed, what its two passes share (the pass stamp, the deltas,
+/// the job array, the culled records of the job list) and the passes' steps, in the order the passes run them.
+class Animator::AvatarUpdate
+{
+public:
+    AvatarUpdate(const DirectorJob* jobList, size_t jobCount, bool force);
+    ~AvatarUpdate()
+    {
+        if (m_RecordsHeld)
+            gAnimatorRecordsInUse = false;
+    }
+    AvatarUpdate(const AvatarUpdate&) = delete;
+    AvatarUpdate& operator=(const AvatarUpdate&) = delete;
+
+    /// The FK pass: the FK list collected, set up and evaluated, its events and behaviours fired, its root
+    /// motion applied. An IK pass that follows reads the jobs again after this pass's script callbacks.
+    void RunFKPass(bool ikPassFollows);
+    /// The IK pass: the visible and human lists collected, the humans retargeted, solved and written with
+    /// their IK layers' callbacks, every visible Animator written, then its properties and notifications
+    /// applied on the main thread.
+    void RunIKPass();
+
+private:
+    /// The job array of a pass: on the stack while it fits, else from "TempAlloc".
+    class JobArray
+    {
+    public:
+        explicit JobArray(size_t count) : m_Heap(nullptr)
+        {
+            Animator::PassStatistics& statistics = Animator::GetPassStatistics();
+            if (count * sizeof(Job) + 15 <= kAnimatorStackScratchBytes)
+            {
+                const uintptr_t address = reinterpret_cast<uintptr_t>(m_Stack);
+                m_Jobs = reinterpret_cast<Job*>((address + 15) & ~uintptr_t(15));
+                ++statistics.stackJobArrays;
+            }
+            else
+            {
+                m_Heap = malloc_internal(count * sizeof(Job), 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+                m_Jobs = static_cast<Job*>(m_Heap);
+                ++statistics.heapJobArrays;
+            }
+        }
+        ~JobArray()
+        {
+            if (m_Heap != nullptr)
+                free_alloc_internal(m_Heap, kMemTempAlloc);
+        }
+        JobArray(const JobArray&) = delete;
+        JobArray& operator=(const JobArray&) = delete;
+
+        Job* Get() const { return m_Jobs; }
+
+    private:
+        char m_Stack[kAnimatorStackScratchBytes];
+        void* m_Heap;
+        Job* m_Jobs;
+    };
+
+    /// What the FK list's collection found: the list's work, the set-up epoch it was summed at, and whether
+    /// an Animator of the list plays back.
+    struct FKCollection
+    {
+        int work;
+        uint32_t setUpEpoch;
+        bool anyPlayback;
+    };
+    /// The visible list's work and the set-up epoch it was summed at.
+    struct IKCollection
+    {
+        int work;
+        uint32_t setUpEpoch;
+    };
+
+    /// The job of a controller replaced during this stage (destroyed, its removal still queued) is stale.
+    /// (The controllers are looked at only while one is destroyed somewhere: scripts of this pass may destroy
+    /// one.)
+    static bool IsStale(const DirectorJob& job)
+    {
+        return job.player == nullptr || (PlayableController::AnyDestroyed() && job.controller != nullptr &&
+                                         job.controller->IsDestroyed());
+    }
+    /// Copies the jobs before the first call that may move the caller's array: rebuilding an Animator plays
+    /// its controller again, and scripts may add Animators, both adding jobs to the manager's lists. A frame of
+    /// Animators that need no rebuild reads the caller's array and copies nothing.
+    void OwnJobs()
+    {
+        if (m_Jobs != m_JobList)
+            return;
+        m_JobCopy.assign(m_JobList, m_JobList + m_JobCount);
+        m_Jobs = m_JobCopy.data();
+    }
+    float DeltaOf(const Animator& animator) const
+    {
+        return animator.m_UpdateMode == kUpdateModeUnscaledTime && m_WorldPlaying ? m_UnscaledDelta : m_FrameDelta;
+    }
+    /// The records a collection skips the runs of culled jobs by: none while no pass wrote a record of the
+    /// list, since no job's record holds then (its Animator is null; a job's null Animator meets the epochs of
+    /// none). (Each collection writes only the record of the job at hand, behind the runs it looks for.)
+    const CulledJobRecord* RecordsToSkip() const
+    {
+        return m_Culled != nullptr && *m_AnyRecorded ? m_Culled : nullptr;
+    }
+
+    /// A list of Animators that a collection writes in place: sized to the jobs, since an Animator joins each
+    /// list once (stamped for the pass), and cut to what was added when the collection ends.
+    class ListWriter
+    {
+    public:
+        ListWriter(dynamic_array<Animator*>& list, size_t jobCount) : m_List(list)
+        {
+            list.resize_uninitialized(jobCount);
+            m_Slots = list.data();
+            m_SlotCount = list.size();
+        }
+        void Add(Animator* animator)
+        {
+            if (m_Count < m_SlotCount)
+                m_Slots[m_Count++] = animator;
+        }
+        void End() { m_List.resize_uninitialized(m_Count); }
+
+    private:
+        dynamic_array<Animator*>& m_List;
+        Animator** m_Slots;
+        size_t m_SlotCount;
+        size_t m_Count = 0;
+    };
+
+    /// Calls visit (job index, job, culling key) for each job in order but the stale ones and the runs of culled
+    /// jobs whose records still hold, which are skipped without loading their Animators (a stale job would be
+    /// skipped too). The key is read per job: a CreateObject or SetPlayable for an earlier job moves its
+    /// epochs. The job is read into a copy: the call that copies the jobs may come before its last read.
+    template<class Visit>
+    __attribute__((always_inline)) void ForEachJobToCollect(Visit visit)
+    {
+        const size_t jobCount = m_JobCount;
+        const CulledJobRecord* const skips = RecordsToSkip();
+        for (size_t i = 0; i < jobCount; ++i)
+        {
+            if (skips != nullptr && (i = SkipCulledJobsFrom(m_Jobs, skips, i, jobCount)) == jobCount)
+                break;
+            const CullingKey key = GetCullingKey();
+            const DirectorJob job = m_Jobs[i];
+            if (IsStale(job))
+                continue;
+            visit(i, job, key);
+        }
+    }
+    /// Sets up an Animator that is not (one marked culled at this set-up epoch is known to be) and writes its
+    /// speed into its controller input; whether it is set up. (Writing the speed sets up nothing and tears
+    /// nothing down: only a set-up made here is looked at again.)
+    __attribute__((always_inline)) bool SetUpWithItsSpeed(Animator& animator, bool marked)
+    {
+        const bool setUp = marked || animator.IsInitialized();
+        if (!setUp)
+        {
+            OwnJobs();
+            animator.CreateObject();
+        }
+        animator.WriteSpeedToControllerInput();
+        return setUp || animator.IsInitialized();
+    }
+
+    // The FK pass's steps.
+    void RunRebuildsDue();
+    FKCollection CollectFKList(dynamic_array<Animator*>& list);
+    bool SetUpAndEvaluate(const dynamic_array<Animator*>& list, const FKCollection& collected);
+    bool SetUpAndEvaluateEachInTurn(const dynamic_array<Animator*>& list);
+    void SetUpFKList(const dynamic_array<Animator*>& list);
+    static void FireEventsAndBehaviours(const dynamic_array<Animator*>& list);
+    static void ApplyMovesAndClearFirstEvaluations(const dynamic_array<Animator*>& list);
+
+    // The IK pass's steps.
+    IKCollection CollectIKLists(dynamic_array<Animator*>& visible, dynamic_array<Animator*>& humans);
+    void RunHumanSteps(const dynamic_array<Animator*>& visible, const dynamic_array<Animator*>& humans);
+    static void CallIKCallbacksOfLayer(const dynamic_array<Animator*>& humans, int layer);
+    static void WriteEachOnTheCallingThread(const dynamic_array<Animator*>& visible);
+    void SetPropertiesAndNotify(const dynamic_array<Animator*>& visible);
+
+    const DirectorJob* const m_JobList;
+    const size_t m_JobCount;
+    /// The jobs as the passes read them: the caller's array, or its copy once OwnJobs made one.
+    const DirectorJob* m_Jobs;
+    dynamic_array<DirectorJob> m_JobCopy;
+    const bool m_Force;
+    /// Stamps each Animator the passes list, so that an Animator joins each list once.
+    const uint32_t m_Stamp;
+    float m_FrameDelta;
+    float m_UnscaledDelta;
+    bool m_WorldPlaying;
+    JobArray m_JobArray;
+    Job* const m_Scheduled;
+    /// The culled records of the job list and its flag of whether any was written. A forced pass takes every
+    /// Animator it is handed: it neither reads nor writes the records. Nor does a pass that scripts of another
+    /// start (a new list could take the entry of the outer one's).
+    bool* m_AnyRecorded;
+    CulledJobRecord* const m_Culled;
+    const bool m_RecordsHeld;
+};
+
+Animator::AvatarUpdate::AvatarUpdate(const DirectorJob* jobList, size_t jobCount, bool force)
+    : m_JobList(jobList),
+      m_JobCount(jobCount),
+      m_Jobs(jobList),
+      m_JobCopy(kMemTempAlloc),
+      m_Force(force),
+      m_Stamp(++s_PassStamp),
+      m_FrameDelta(AnimatorFrameDelta(jobList[0])),
+      m_UnscaledDelta(AnimatorUnscaledDelta()),
+      m_WorldPlaying(IsWorldPlaying()),
+      m_JobArray(jobCount),
+      m_Scheduled(m_JobArray.Get()),
+      m_AnyRecorded(nullptr),
+      m_Culled(force || gAnimatorRecordsInUse ? nullptr : CulledJobRecordsFor(jobList, jobCount, m_AnyRecorded)),
+      m_RecordsHeld(m_Culled != nullptr)
+{
+    if (m_RecordsHeld)
+        gAnimatorRecordsInUse = true;
+}
+
 void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool doFK, bool doIK, bool force)
 {
     if (jobCount == 0 || jobList == nullptr)
         return;
-    // Rebuilding an Animator plays its controller again, and scripts may add Animators: both add jobs to the
-    // manager's lists, which may move the caller's array. The jobs are copied before the first call that may
-    // do either; a frame of Animators that need no rebuild reads the caller's array and copies nothing.
-    dynamic_array<DirectorJob> jobCopy(kMemTempAlloc);
-    const DirectorJob* jobs = jobList;
-    auto ownJobs = [&]() {
-        if (jobs != jobList)
-            return;
-        jobCopy.assign(jobList, jobList + jobCount);
-        jobs = jobCopy.data();
-    };
-    // The job of a controller replaced during this stage (destroyed, its removal still queued) is stale, and
-    // an Animator joins each list once.
-    const uint32_t pass = ++s_PassStamp;
-    // (The controllers are looked at only while one is destroyed somewhere: scripts of this pass may
-    // destroy one.)
-    auto stale = [](const DirectorJob& job) {
-        return job.player == nullptr || (PlayableController::AnyDestroyed() && job.controller != nullptr &&
-                                         job.controller->IsDestroyed());
-    };
-    float frameDelta = 0.0f;
-    if (jobs[0].controller != nullptr)
-    {
-        const FrameData& frame = jobs[0].controller->GetFrameData();
-        frameDelta = (float)(frame.m_CurrentTime - frame.m_PreviousTime);
-    }
-    TimeManager* timeManager = GetTimeManagerPtr();
-    const float unscaledDelta = timeManager != nullptr ? (float)timeManager->GetUnscaledDeltaTime() : 0.0f;
-    const bool worldPlaying = IsWorldPlaying();
-    auto deltaOf = [&](const Animator& animator) {
-        return animator.m_UpdateMode == kUpdateModeUnscaledTime && worldPlaying ? unscaledDelta : frameDelta;
-    };
-
-    AnimatorJobArray jobArray(jobCount);
-    Job* scheduled = jobArray.Get();
-    // A forced pass takes every Animator it is handed: it neither reads nor writes the records. Nor does a
-    // pass that scripts of another start (a new list could take the entry of the outer one's).
-    static bool recordsInUse = false;
-    bool* anyRecorded = nullptr;
-    CulledJobRecord* const culled =
-        force || recordsInUse ? nullptr : CulledJobRecordsFor(jobList, jobCount, anyRecorded);
-    // While no pass wrote a record of the list, no job's record holds (its Animator is null; a job's null
-    // Animator meets the epochs of none): a loop looks for runs of culled jobs only when a record was written
-    // before it starts. (Each loop writes only the record of the job at hand, behind the runs it looks for.)
-    auto recordsToSkip = [&]() -> const CulledJobRecord* {
-        return culled != nullptr && *anyRecorded ? culled : nullptr;
-    };
-    struct RecordsInUse
-    {
-        bool held;
-        explicit RecordsInUse(bool hold) : held(hold)
-        {
-            if (held)
-                recordsInUse = true;
-        }
-        ~RecordsInUse()
-        {
-            if (held)
-                recordsInUse = false;
-        }
-    } recordsHeld(culled != nullptr);
-
+    AvatarUpdate update(jobList, jobCount, force);
     if (doFK)
-    {
-        // Rebuilds that a worker-thread prepare of this stage found due run here, on the main thread.
-        for (size_t i = 0; i < jobCount && __atomic_load_n(&s_TopologyRebuildsPending, __ATOMIC_RELAXED) != 0; ++i)
-        {
-            if (jobs[i].player == nullptr || !static_cast<Animator*>(jobs[i].player)->m_TopologyRebuildPending ||
-                stale(jobs[i]))
-                continue;
-            ownJobs();
-            static_cast<Animator*>(jobs[i].player)->RebuildAfterTopologyChange();
-        }
-        // An Animator joins the list once, so that the list has at most one entry a job: they are written in
-        // place, and the list takes its size after the loop.
-        dynamic_array<Animator*> forward(kMemTempAlloc);
-        forward.resize_uninitialized(jobCount);
-        Animator** const forwardSlots = forward.data();
-        const size_t forwardSlotCount = forward.size();
-        size_t forwardCount = 0;
-        // What decides whether the evaluation may run Animator by Animator right after each one's set-up:
-        // nothing of the set-up runs a controller's state machine (no forced pass, no playback), and the
-        // step is short enough for the calling thread. The step's work is summed as the list is made; a
-        // set-up epoch moved by a later CreateObject makes the sum be taken again.
-        bool anyPlayback = false;
-        int forwardWork = 0;
-        const uint32_t collectEpoch = GetSetUpEpoch();
-        const CulledJobRecord* const forwardSkips = recordsToSkip();
-        for (size_t i = 0; i < jobCount; ++i)
-        {
-            // Culled Animators whose records still hold are skipped without loading them (a stale job
-            // would be skipped too).
-            if (forwardSkips != nullptr && (i = SkipCulledJobsFrom(jobs, forwardSkips, i, jobCount)) == jobCount)
-                break;
-            // (Read per job: a CreateObject or SetPlayable of an earlier job moves them.)
-            const CullingKey key = GetCullingKey();
-            const uint32_t setUpEpoch = key.setUp;
-            // By value: the call that copies the jobs may come before the last read of this one.
-            const DirectorJob job = jobs[i];
-            if (job.playable == nullptr || stale(job))
-                continue;
-            Animator& animator = *static_cast<Animator*>(job.player);
-            if (animator.m_ForwardStamp == pass)
-                continue;
-            AnimationPlayable* playable = static_cast<AnimationPlayable*>(job.playable);
-            if (animator.m_BoundPlayable != playable)
-            {
-                ownJobs();
-                animator.SetPlayable(playable);
-            }
-            if (!animator.GetEnabled() && !force)
-                continue;
-            // A culled Animator marked at this set-up epoch is known to be set up and past its first
-            // evaluation: the pass reads nothing of it beyond its first cache lines.
-            const bool marked = animator.m_CulledSetUpEpoch == setUpEpoch;
-            // (Writing the speed sets up nothing and tears nothing down: only a set-up made here is looked at
-            // again.)
-            const bool setUp = marked || animator.IsInitialized();
-            if (!setUp)
-            {
-                ownJobs();
-                animator.CreateObject();
-            }
-            animator.WriteSpeedToControllerInput();
-            if (!setUp && !animator.IsInitialized())
-                continue;
-            // The avatar memory (another object) is read only for an invisible Animator that skips all, and
-            // only while the Animator did not clear its first-evaluation flag itself.
-            if (!animator.IsCulledFromBothPasses(marked))
-            {
-                animator.m_ForwardStamp = pass;
-                if (forwardCount < forwardSlotCount)
-                    forwardSlots[forwardCount++] = &animator;
-                anyPlayback = anyPlayback || animator.IsPlayingBack();
-                forwardWork += animator.GetStepWork();
-            }
-            else
-            {
-                animator.m_CulledSetUpEpoch = setUpEpoch;
-                if (culled != nullptr)
-                {
-                    culled[i] = CulledJobRecord{job.player, job.playable, key};
-                    *anyRecorded = true;
-                }
-            }
-        }
-        forward.resize_uninitialized(forwardCount);
-        if (!forward.empty())
-        {
-            // The IK pass below reads the jobs again after the script callbacks of this one.
-            if (doIK)
-                ownJobs();
-            if (GetSetUpEpoch() != collectEpoch)
-            {
-                forwardWork = 0;
-                for (Animator* animator : forward)
-                    forwardWork += animator->GetStepWork();
-            }
-            // Events to fire or behaviours to call: the script loop below runs.
-            bool anyScripts = false;
-            if (!force && !anyPlayback && AnimatorStepRunsInline(forwardWork))
-            {
-                // The set-up of an Animator touches only its own avatar input and memory and the evaluation
-                // reads only its own: each Animator is set up and evaluated in one visit, in list order, as
-                // the step on the calling thread would evaluate them.
-                bool evaluated = false;
-                for (Animator* animator : forward)
-                {
-                    animator->InitStep(deltaOf(*animator));
-                    animator->m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
-                    if (!animator->IsInitialized())
-                        continue;
-                    ProcessAnimationsJob(animator);
-                    evaluated = true;
-                    // (An event list never filled needs no firing nor freeing.)
-                    anyScripts = anyScripts || animator->m_AnimationEvents.capacity() != 0;
-                }
-                if (evaluated)
-                    ++GetPassStatistics().jobGroups;
-                anyScripts = anyScripts || AnimatorControllerPlayable::GetPlayablesWithBehaviours() != 0;
-            }
-            else
-            {
-                for (Animator* animator : forward)
-                {
-                    animator->InitStep(deltaOf(*animator));
-                    animator->m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
-                    if ((force || animator->IsPlayingBack()) && animator->m_ControllerPlayable != nullptr)
-                        animator->EvaluateController(animator->m_AvatarDataSet.m_AvatarInput->m_DeltaTime);
-                }
-                AnimatorRunStep(scheduled, forward, &Animator::ProcessAnimationsJob, &AnimatorIsInitialized);
-                anyScripts = true;
-            }
-            if (anyScripts)
-            {
-                AnimatorImmediateDestructionGuard guard;
-                for (Animator* animator : forward)
-                {
-                    if (!animator->IsInitialized())
-                        continue;
-                    animator->FireAnimationEvents();
-                    if (animator->IsInitialized())
-                        animator->FireBehaviours(kinetra::statemachine::kOnStateEnter |
-                                                 kinetra::statemachine::kOnStateExit |
-                                                 kinetra::statemachine::kOnStateUpdate);
-                }
-            }
-            for (Animator* animator : forward)
-            {
-                if (!animator->IsInitialized())
-                    continue;
-                animator->ApplyOnAnimatorMove();
-                for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
-                    playable->ClearFirstEvaluationFlag();
-            }
-        }
-    }
+        update.RunFKPass(doIK);
+    if (doIK)
+        update.RunIKPass();
+}
 
-    if (!doIK)
+// The FK pass.
+
+void Animator::AvatarUpdate::RunFKPass(bool ikPassFollows)
+{
+    RunRebuildsDue();
+    dynamic_array<Animator*> list(kMemTempAlloc);
+    const FKCollection collected = CollectFKList(list);
+    if (list.empty())
         return;
-    int layerMaximum = 0;
-    // (Written in place as the forward list is.)
-    dynamic_array<Animator*> visible(kMemTempAlloc);
-    visible.resize_uninitialized(jobCount);
-    Animator** const visibleSlots = visible.data();
-    const size_t visibleSlotCount = visible.size();
-    size_t visibleCount = 0;
-    dynamic_array<Animator*> humans(kMemTempAlloc);
-    int visibleWork = 0;
-    const uint32_t visibleEpoch = GetSetUpEpoch();
-    const CulledJobRecord* const inverseSkips = recordsToSkip();
-    for (size_t i = 0; i < jobCount; ++i)
+    // The IK pass below reads the jobs again after the script callbacks of this one.
+    if (ikPassFollows)
+        OwnJobs();
+    if (SetUpAndEvaluate(list, collected))
+        FireEventsAndBehaviours(list);
+    ApplyMovesAndClearFirstEvaluations(list);
+}
+
+void Animator::AvatarUpdate::RunRebuildsDue()
+{
+    // Rebuilds that a worker-thread prepare of this stage found due run here, on the main thread.
+    for (size_t i = 0; i < m_JobCount && __atomic_load_n(&s_TopologyRebuildsPending, __ATOMIC_RELAXED) != 0; ++i)
     {
-        if (inverseSkips != nullptr && (i = SkipCulledJobsFrom(jobs, inverseSkips, i, jobCount)) == jobCount)
-            break;
-        const CullingKey key = GetCullingKey();
-        const DirectorJob job = jobs[i];
-        if (stale(job))
+        if (m_Jobs[i].player == nullptr || !static_cast<Animator*>(m_Jobs[i].player)->m_TopologyRebuildPending ||
+            IsStale(m_Jobs[i]))
             continue;
+        OwnJobs();
+        static_cast<Animator*>(m_Jobs[i].player)->RebuildAfterTopologyChange();
+    }
+}
+
+// The Animators of the jobs with a playable, in job order, each bound to its job's playable, set up and given its
+// speed; those enabled (or all, in a forced pass) and not culled from both passes make the list.
+Animator::AvatarUpdate::FKCollection Animator::AvatarUpdate::CollectFKList(dynamic_array<Animator*>& list)
+{
+    const uint32_t stamp = m_Stamp;
+    const bool force = m_Force;
+    CulledJobRecord* const culled = m_Culled;
+    ListWriter writer(list, m_JobCount);
+    // What decides whether the evaluation may run Animator by Animator right after each one's set-up: nothing
+    // of the set-up runs a controller's state machine (no forced pass, no playback), and the step is short
+    // enough for the calling thread. The step's work is summed as the list is made; a set-up epoch moved by a
+    // later CreateObject makes the sum be taken again.
+    bool anyPlayback = false;
+    int work = 0;
+    const uint32_t collectEpoch = GetSetUpEpoch();
+    ForEachJobToCollect([&](size_t i, const DirectorJob& job, const CullingKey& key) __attribute__((always_inline)) {
+        if (job.playable == nullptr)
+            return;
         Animator& animator = *static_cast<Animator*>(job.player);
-        if (animator.m_InverseStamp == pass || (!animator.GetEnabled() && !force))
-            continue;
-        const bool marked = animator.m_CulledSetUpEpoch == key.setUp;
-        const bool setUp = marked || animator.IsInitialized();
-        if (!setUp)
+        if (animator.m_ForwardStamp == stamp)
+            return;
+        AnimationPlayable* playable = static_cast<AnimationPlayable*>(job.playable);
+        if (animator.m_BoundPlayable != playable)
         {
-            ownJobs();
-            animator.CreateObject();
+            OwnJobs();
+            animator.SetPlayable(playable);
         }
-        animator.WriteSpeedToControllerInput();
-        if (!setUp && !animator.IsInitialized())
+        if (!animator.GetEnabled() && !force)
+            return;
+        // A culled Animator marked at this set-up epoch is known to be set up and past its first evaluation:
+        // the pass reads nothing of it beyond its first cache lines.
+        const bool marked = animator.m_CulledSetUpEpoch == key.setUp;
+        if (!SetUpWithItsSpeed(animator, marked))
+            return;
+        // The avatar memory (another object) is read only for an invisible Animator that skips all, and only
+        // while the Animator did not clear its first-evaluation flag itself.
+        if (!animator.IsCulledFromBothPasses(marked))
+        {
+            animator.m_ForwardStamp = stamp;
+            writer.Add(&animator);
+            anyPlayback = anyPlayback || animator.IsPlayingBack();
+            work += animator.GetStepWork();
+        }
+        else
+        {
+            animator.m_CulledSetUpEpoch = key.setUp;
+            if (culled != nullptr)
+            {
+                culled[i] = CulledJobRecord{job.player, job.playable, key};
+                *m_AnyRecorded = true;
+            }
+        }
+    });
+    writer.End();
+    return FKCollection{work, collectEpoch, anyPlayback};
+}
+
+// Each Animator's avatar input set up for the frame and its graph evaluated; whether events may fire or
+// behaviours be called.
+bool Animator::AvatarUpdate::SetUpAndEvaluate(const dynamic_array<Animator*>& list, const FKCollection& collected)
+{
+    int work = collected.work;
+    if (GetSetUpEpoch() != collected.setUpEpoch)
+    {
+        work = 0;
+        for (Animator* animator : list)
+            work += animator->GetStepWork();
+    }
+    if (!m_Force && !collected.anyPlayback && AnimatorStepRunsInline(work))
+        return SetUpAndEvaluateEachInTurn(list);
+    SetUpFKList(list);
+    AnimatorRunStep(m_Scheduled, list, &Animator::ProcessAnimationsJob, &AnimatorIsInitialized);
+    return true;
+}
+
+// The set-up of an Animator touches only its own avatar input and memory and the evaluation reads only its own:
+// each Animator is set up and evaluated in one visit, in list order, as the step on the calling thread would
+// evaluate them.
+bool Animator::AvatarUpdate::SetUpAndEvaluateEachInTurn(const dynamic_array<Animator*>& list)
+{
+    bool evaluated = false;
+    bool anyEvents = false;
+    for (Animator* animator : list)
+    {
+        animator->InitStep(DeltaOf(*animator));
+        animator->m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+        if (!animator->IsInitialized())
             continue;
+        ProcessAnimationsJob(animator);
+        evaluated = true;
+        // (An event list never filled needs no firing nor freeing.)
+        anyEvents = anyEvents || animator->m_AnimationEvents.capacity() != 0;
+    }
+    if (evaluated)
+        ++GetPassStatistics().jobGroups;
+    return anyEvents || AnimatorControllerPlayable::GetPlayablesWithBehaviours() != 0;
+}
+
+// The set-up of every Animator of the list, before the evaluation step runs over them all. A forced pass and a
+// playback advance the controller's state machines here (in an ordinary frame the Director's prepare does).
+void Animator::AvatarUpdate::SetUpFKList(const dynamic_array<Animator*>& list)
+{
+    for (Animator* animator : list)
+    {
+        animator->InitStep(DeltaOf(*animator));
+        animator->m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+        if ((m_Force || animator->IsPlayingBack()) && animator->m_ControllerPlayable != nullptr)
+            animator->EvaluateController(animator->m_AvatarDataSet.m_AvatarInput->m_DeltaTime);
+    }
+}
+
+void Animator::AvatarUpdate::FireEventsAndBehaviours(const dynamic_array<Animator*>& list)
+{
+    AnimatorImmediateDestructionGuard guard;
+    for (Animator* animator : list)
+    {
+        if (!animator->IsInitialized())
+            continue;
+        animator->FireAnimationEvents();
+        if (animator->IsInitialized())
+            animator->FireBehaviours(kinetra::statemachine::kOnStateEnter | kinetra::statemachine::kOnStateExit |
+                                     kinetra::statemachine::kOnStateUpdate);
+    }
+}
+
+void Animator::AvatarUpdate::ApplyMovesAndClearFirstEvaluations(const dynamic_array<Animator*>& list)
+{
+    for (Animator* animator : list)
+    {
+        if (!animator->IsInitialized())
+            continue;
+        animator->ApplyOnAnimatorMove();
+        for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+            playable->ClearFirstEvaluationFlag();
+    }
+}
+
+// The IK pass.
+
+void Animator::AvatarUpdate::RunIKPass()
+{
+    dynamic_array<Animator*> visible(kMemTempAlloc);
+    dynamic_array<Animator*> humans(kMemTempAlloc);
+    const IKCollection collected = CollectIKLists(visible, humans);
+    if (!humans.empty())
+        RunHumanSteps(visible, humans);
+    if (humans.empty() && GetSetUpEpoch() == collected.setUpEpoch && AnimatorStepRunsInline(collected.work))
+        WriteEachOnTheCallingThread(visible);
+    else
+        AnimatorRunStep(m_Scheduled, visible, &Animator::WriteJob, &AnimatorIsInitialized);
+    SetPropertiesAndNotify(visible);
+}
+
+// The Animators of every job, in job order, set up and given their speed; those enabled (or all, in a forced
+// pass) and visible make the visible list, the humans among them the human list, each with its workspace's
+// flags set for the steps.
+Animator::AvatarUpdate::IKCollection Animator::AvatarUpdate::CollectIKLists(dynamic_array<Animator*>& visible,
+                                                                            dynamic_array<Animator*>& humans)
+{
+    const uint32_t stamp = m_Stamp;
+    const bool force = m_Force;
+    CulledJobRecord* const culled = m_Culled;
+    ListWriter writer(visible, m_JobCount);
+    int work = 0;
+    const uint32_t collectEpoch = GetSetUpEpoch();
+    ForEachJobToCollect([&](size_t i, const DirectorJob& job, const CullingKey& key) __attribute__((always_inline)) {
+        Animator& animator = *static_cast<Animator*>(job.player);
+        if (animator.m_InverseStamp == stamp || (!animator.GetEnabled() && !force))
+            return;
+        const bool marked = animator.m_CulledSetUpEpoch == key.setUp;
+        if (!SetUpWithItsSpeed(animator, marked))
+            return;
         if (!animator.m_Visible)
         {
             // The FK pass would skip it too (the record holds only while nothing it tests changes).
@@ -850,13 +765,12 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
                 animator.IsCulledFromBothPasses(marked))
             {
                 culled[i] = CulledJobRecord{job.player, job.playable, key};
-                *anyRecorded = true;
+                *m_AnyRecorded = true;
             }
-            continue;
+            return;
         }
-        animator.m_InverseStamp = pass;
-        if (visibleCount < visibleSlotCount)
-            visibleSlots[visibleCount++] = &animator;
+        animator.m_InverseStamp = stamp;
+        writer.Add(&animator);
         kinetra::animation::AvatarWorkspace& workspace = *animator.m_AvatarDataSet.m_AvatarWorkspace;
         if (animator.IsHuman())
         {
@@ -865,78 +779,94 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             workspace.m_RunIK = true;
         }
         workspace.m_WritePending = true;
-        // The pose's readers of the last frame are waited for while the Animator is at hand (nothing later
-        // in the list reads or writes its pose).
+        // The pose's readers of the last frame are waited for while the Animator is at hand (nothing later in
+        // the list reads or writes its pose).
         // (Completing a fence that holds no group only clears it: one already clear is left as it is.)
         if (!animator.m_GlobalPoseFence.IsClear())
             CompleteFenceInternal(animator.m_GlobalPoseFence);
-        visibleWork += animator.GetStepWork();
-    }
-    visible.resize_uninitialized(visibleCount);
-    if (!humans.empty())
+        work += animator.GetStepWork();
+    });
+    writer.End();
+    return IKCollection{work, collectEpoch};
+}
+
+// The humans retargeted, solved and written, then, layer by layer up to the most layers of any visible
+// Animator's controllers, their "OnAnimatorIK" callbacks and the IK and write steps again for those whose
+// controllers have an IK pass on the layer.
+void Animator::AvatarUpdate::RunHumanSteps(const dynamic_array<Animator*>& visible,
+                                           const dynamic_array<Animator*>& humans)
+{
+    int layerMaximum = 0;
+    for (Animator* animator : visible)
     {
-        // The IK layers run up to the most layers of any visible Animator's controllers (only humans use them).
-        for (Animator* animator : visible)
+        for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
         {
-            for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
-            {
-                const int layers = playable->GetLayerCount();
-                if (layers > layerMaximum)
-                    layerMaximum = layers;
-            }
-        }
-        AnimatorRunStep(scheduled, humans, &Animator::RetargeterJob, &AnimatorIsInitialized);
-        AnimatorRunStep(scheduled, humans, &Animator::IKJob, &AnimatorIsInitialized);
-        AnimatorRunStep(scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
-        for (int layer = 0; layer < layerMaximum; ++layer)
-        {
-            for (Animator* animator : humans)
-            {
-                bool anyIK = false;
-                for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
-                {
-                    if (!animator->IsInitialized())
-                        break;
-                    if (!playable->IsInitialized())
-                        continue;
-                    const kinetra::animation::ControllerConstant* controller =
-                        playable->GetMemory().m_ControllerConstant;
-                    if (controller != nullptr && (uint32_t)layer < controller->m_LayerCount &&
-                        controller->m_LayerArray[(size_t)layer]->m_IKPass)
-                        anyIK = true;
-                }
-                if (anyIK)
-                    animator->ApplyOnAnimatorIK(layer);
-                if (!animator->IsInitialized())
-                    continue;
-                kinetra::animation::AvatarWorkspace& workspace = *animator->m_AvatarDataSet.m_AvatarWorkspace;
-                workspace.m_HintsFromPose = false;
-                workspace.m_RunIK = anyIK;
-                workspace.m_WritePending = anyIK;
-            }
-            AnimatorRunStep(scheduled, humans, &Animator::IKJob, &AnimatorIsInitialized);
-            AnimatorRunStep(scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
+            const int layers = playable->GetLayerCount();
+            if (layers > layerMaximum)
+                layerMaximum = layers;
         }
     }
-    if (humans.empty() && GetSetUpEpoch() == visibleEpoch && AnimatorStepRunsInline(visibleWork))
+    AnimatorRunStep(m_Scheduled, humans, &Animator::RetargeterJob, &AnimatorIsInitialized);
+    AnimatorRunStep(m_Scheduled, humans, &Animator::IKJob, &AnimatorIsInitialized);
+    AnimatorRunStep(m_Scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
+    for (int layer = 0; layer < layerMaximum; ++layer)
     {
-        // The write step on the calling thread, without its job list.
-        bool written = false;
-        for (Animator* animator : visible)
+        CallIKCallbacksOfLayer(humans, layer);
+        AnimatorRunStep(m_Scheduled, humans, &Animator::IKJob, &AnimatorIsInitialized);
+        AnimatorRunStep(m_Scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
+    }
+}
+
+// Each human whose controllers have an IK pass on the layer gets its callbacks; every human's workspace then
+// asks the IK and write steps for another round only when it did.
+void Animator::AvatarUpdate::CallIKCallbacksOfLayer(const dynamic_array<Animator*>& humans, int layer)
+{
+    for (Animator* animator : humans)
+    {
+        bool anyIK = false;
+        for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
         {
             if (!animator->IsInitialized())
+                break;
+            if (!playable->IsInitialized())
                 continue;
-            animator->WriteStep();
-            written = true;
+            const kinetra::animation::ControllerConstant* controller = playable->GetMemory().m_ControllerConstant;
+            if (controller != nullptr && (uint32_t)layer < controller->m_LayerCount &&
+                controller->m_LayerArray[(size_t)layer]->m_IKPass)
+                anyIK = true;
         }
-        if (written)
-            ++GetPassStatistics().jobGroups;
+        if (anyIK)
+            animator->ApplyOnAnimatorIK(layer);
+        if (!animator->IsInitialized())
+            continue;
+        kinetra::animation::AvatarWorkspace& workspace = *animator->m_AvatarDataSet.m_AvatarWorkspace;
+        workspace.m_HintsFromPose = false;
+        workspace.m_RunIK = anyIK;
+        workspace.m_WritePending = anyIK;
     }
-    else
-    {
-        AnimatorRunStep(scheduled, visible, &Animator::WriteJob, &AnimatorIsInitialized);
-    }
+}
 
+// The write step on the calling thread, without its job list: no human ran the steps on the workers, nothing
+// was set up since the list was made, and the step is short.
+void Animator::AvatarUpdate::WriteEachOnTheCallingThread(const dynamic_array<Animator*>& visible)
+{
+    bool written = false;
+    for (Animator* animator : visible)
+    {
+        if (!animator->IsInitialized())
+            continue;
+        animator->WriteStep();
+        written = true;
+    }
+    if (written)
+        ++GetPassStatistics().jobGroups;
+}
+
+// On the main thread, with immediate destruction refused: each visible Animator's float and object property
+// values, the transform notifications that the worker-thread writes left out, the recorder's frame, and the
+// end of its avatar's first evaluation once time moved.
+void Animator::AvatarUpdate::SetPropertiesAndNotify(const dynamic_array<Animator*>& visible)
+{
     AnimatorImmediateDestructionGuard guard;
     for (Animator* animator : visible)
     {
@@ -968,7 +898,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
                 OrvelEngine::Animation::SetFlattenedSkeletonTransformsMainThread(
                     *root, animator->m_AvatarDataSet.m_AvatarBindingConstant);
         }
-        const float delta = deltaOf(*animator);
+        const float delta = DeltaOf(*animator);
         if (animator->m_RecorderMode == kRecorderRecord)
             animator->Record(delta);
         if (delta != 0.0f && animator->m_AvatarDataSet.m_AvatarMemory != nullptr)
@@ -1013,223 +943,6 @@ void Animator::IKJob(void* animator)
 void Animator::WriteJob(void* animator)
 {
     static_cast<Animator*>(animator)->WriteStep();
-}
-
-bool Animator::IsRootMotionEvaluated() const
-{
-    const kinetra::animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
-    const OrvelEngine::Animation::AnimationSetBindings* set = m_BindingsDataSet.m_AnimationSetBindings;
-    return (avatar != nullptr && (avatar->isHuman() || avatar->m_RootMotionBoneIndex != -1)) ||
-           (set != nullptr && set->animationSet != nullptr && set->animationSet->m_HasMotionCurves);
-}
-
-void Animator::ProcessAnimationsStep()
-{
-    using namespace kinetra::animation;
-    AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
-    AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
-    ControllerWorkspace* controllerWorkspace = GetControllerWorkspace();
-    input->m_IKOnFeet = controllerWorkspace != nullptr && controllerWorkspace->m_IKOnFeet;
-
-    AnimationPlayable* playable = m_ControllerPlayable != nullptr ? static_cast<AnimationPlayable*>(m_ControllerPlayable)
-                                                                  : m_BoundPlayable;
-    if (playable != nullptr)
-    {
-        const HumanPoseMask bodyMask = kinetra::human::FullBodyMask();
-        AnimationPlayableEvaluationInput evaluationInput;
-        evaluationInput.m_AvatarInput = input;
-        evaluationInput.m_Additive = false;
-        evaluationInput.m_BodyMask = &bodyMask;
-        AnimationNodeState state;
-        state.m_Values = output->m_Values;
-        state.m_ValuesMask = output->m_ValuesMask;
-        state.m_MotionOutput = output->m_MotionOutput;
-        state.m_HumanPose = output->m_HumanPoseOutput;
-        state.m_HumanPoseBase = input->m_LayersAffectMassCenter ? nullptr : output->m_HumanPoseBaseOutput;
-        AnimationPlayableEvaluationOutput evaluationOutput;
-        evaluationOutput.m_NodeState = &state;
-        const uint32_t epoch = AnimationPlayable::GetPreProcessEpoch();
-        if (playable != m_PreProcessedPlayable || epoch != m_PreProcessedEpoch)
-        {
-            playable->PreProcessAnimation(&m_EvaluationConstant, nullptr);
-            m_PreProcessedPlayable = playable;
-            m_PreProcessedEpoch = epoch;
-        }
-        if (!gAnimatorKeepEvaluationPlans)
-        {
-            m_EvaluationPlanRoot = nullptr;
-            m_EvaluationPlanSteps = 0;
-        }
-        else if (playable != m_EvaluationPlanRoot || AnimationPlayable::GetPreProcessEpoch() != m_EvaluationPlanEpoch ||
-                 EvaluationPlanInputsEdited())
-        {
-            BuildEvaluationPlan(playable);
-        }
-        const bool planMask = m_EvaluationPlanSteps != 0 && AnimatorMaskMatchesValues(state.m_Values, state.m_ValuesMask);
-        // A layer's node state left in the output is copied out before the output is written, unless this
-        // evaluation leaves the same layer's there again (without reading it).
-        AnimationLayerMixerPlayable* keptLayer = nullptr;
-        if (planMask && m_EvaluationPlanLayerStep != kNoPlanLayerStep)
-            keptLayer = LayerKeptInOutput(state);
-        if (m_LayerInOutput != nullptr && m_LayerInOutput != keptLayer)
-            m_LayerInOutput->TakeFirstLayerFromOutput();
-        // A plan ends in a clip playable, which writes every entry of the output's mask but the bools (with
-        // its clip or without): only the bools are cleared before it.
-        if (planMask)
-        {
-            kinetra::ValueArrayMask& mask = *state.m_ValuesMask;
-            if (mask.m_BoolCount != 0)
-                std::fill(mask.m_BoolValues.Get(), mask.m_BoolValues.Get() + mask.m_BoolCount, false);
-            AnimationNodeStateClearMotion(m_EvaluationConstant, state);
-        }
-        else
-        {
-            AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-        }
-        if (keptLayer != nullptr)
-        {
-            // The plan's chain through the kept layer: a controller playable or none, the layer, mixers that
-            // pass on, the clip. The clip writes defaults: it reads no base values (the layer's node state,
-            // which the output may hold still, is not copied out), and the layer's finish has nothing to do
-            // but the copy, which the output holds once the evaluation has ended.
-            AnimationPlayableEvaluationInput layerInput = keptLayer->SingleLayerInputUnread(evaluationInput);
-            AnimatorReplayPlan(m_EvaluationPlan, m_EvaluationPlanKinds, m_EvaluationPlanLayerStep + 1u,
-                               &m_EvaluationConstant, &layerInput, &evaluationOutput);
-            keptLayer->FinishSingleLayerInOutput(state.m_Values, state.m_ValuesMask, &m_LayerInOutput);
-            if (m_EvaluationPlanLayerStep != 0)
-                static_cast<AnimatorControllerPlayable*>(m_EvaluationPlan[0])
-                    ->WriteParameterValues(&m_EvaluationConstant, &evaluationOutput);
-        }
-        else if (m_EvaluationPlanSteps != 0)
-            AnimatorReplayPlan(m_EvaluationPlan, m_EvaluationPlanKinds, 0, &m_EvaluationConstant, &evaluationInput,
-                               &evaluationOutput);
-        else
-            playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-        // With the kept layer's plan the end only turns the mask over: its clip wrote the defaults (from the
-        // same array) into every value whose entry is clear, which the end's masked copy would write again,
-        // and a rig without root motion nor a human has no motion to finish.
-        if (keptLayer != nullptr)
-            kinetra::InvertValueMask(state.m_ValuesMask);
-        else
-            AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-    }
-    const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
-    EvaluateAvatarDX(generic->controllerBindingConstant, input, m_AvatarDataSet.m_AvatarMemory,
-                     m_AvatarDataSet.m_AvatarWorkspace, output);
-    ComputeRootMotionValues();
-    if (IsRootMotionEvaluated() && output->m_MotionOutput != nullptr)
-    {
-        EvaluateAvatarX(m_AvatarDataSet.m_AvatarConstant, input, output, m_AvatarDataSet.m_AvatarMemory,
-                        m_AvatarDataSet.m_AvatarWorkspace);
-        ComputeHumanTargets();
-    }
-}
-
-void Animator::RetargetStep()
-{
-    const kinetra::animation::AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
-    bool singlePose = true;
-    const kinetra::animation::ControllerConstant* controller = GetControllerConstant();
-    if (!input->m_LayersAffectMassCenter && controller != nullptr)
-        singlePose = controller->m_LayerCount == 1;
-    kinetra::animation::EvaluateAvatarRetarget(m_AvatarDataSet.m_AvatarConstant, input, m_AvatarDataSet.m_AvatarOutput,
-                                               m_AvatarDataSet.m_AvatarMemory, m_AvatarDataSet.m_AvatarWorkspace,
-                                               singlePose);
-}
-
-void Animator::IKStep()
-{
-    kinetra::animation::AvatarWorkspace* workspace = m_AvatarDataSet.m_AvatarWorkspace;
-    if (!workspace->m_RunIK)
-        return;
-    kinetra::animation::EvaluateAvatarIK(m_AvatarDataSet.m_AvatarConstant, m_AvatarDataSet.m_AvatarInput,
-                                         m_AvatarDataSet.m_AvatarOutput, m_AvatarDataSet.m_AvatarMemory, workspace,
-                                         workspace->m_HintsFromPose);
-    kinetra::animation::EvaluateAvatarEnd(m_AvatarDataSet.m_AvatarConstant, m_AvatarDataSet.m_AvatarInput,
-                                          m_AvatarDataSet.m_AvatarOutput, m_AvatarDataSet.m_AvatarMemory, workspace);
-}
-
-void Animator::WriteStep()
-{
-    kinetra::animation::AvatarWorkspace* workspace = m_AvatarDataSet.m_AvatarWorkspace;
-    if (!workspace->m_WritePending)
-        return;
-    workspace->m_WritePending = false;
-    const kinetra::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
-    if (m_HasTransformHierarchy)
-    {
-        const kinetra::animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
-        if (avatar != nullptr && avatar->isHuman() && m_AvatarDataSet.m_AvatarBindingConstant != nullptr &&
-            output->m_SkeletonPoseOutput != nullptr)
-            OrvelEngine::Animation::SetHumanTransformPropertyValues(*m_AvatarDataSet.m_AvatarBindingConstant,
-                                                                    *output->m_SkeletonPoseOutput, true);
-        Transform* own = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
-        if (output->m_Values != nullptr)
-            OrvelEngine::Animation::SetGenericTransformPropertyValues(*m_BindingsDataSet.m_GenericBindingConstant,
-                                                                      *output->m_Values, own);
-        return;
-    }
-    WriteFlattenedSkeleton();
-}
-
-void Animator::WriteFlattenedSkeleton()
-{
-    using namespace kinetra;
-    const animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
-    animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
-    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || output->m_SkeletonAffinePoseOutput == nullptr ||
-        output->m_Values == nullptr)
-        return;
-    const skeleton::Skeleton* skeletonConstant = avatar->m_AvatarSkeleton.Get();
-    const int32_t nodeCount = skeletonConstant->m_Count;
-    skeleton::SkeletonPoseAffine& pose = *output->m_SkeletonAffinePoseOutput;
-    const skeleton::SkeletonPose* reference = avatar->m_AvatarSkeletonPose.GetOrNull();
-    const animation::ControllerBindingConstant* binding =
-        m_BindingsDataSet.m_GenericBindingConstant->controllerBindingConstant;
-    const animation::SkeletonTQSMap* map = binding != nullptr ? binding->m_SkeletonTQSMap : nullptr;
-    const bool human = avatar->isHuman();
-    const int32_t* reverse = avatar->m_HumanSkeletonReverseIndexArray.GetOrNull();
-    for (int32_t i = 1; i < nodeCount; ++i)
-    {
-        if (human && reverse != nullptr && i < (int32_t)avatar->m_HumanSkeletonReverseIndexCount && reverse[i] != -1)
-            continue;
-        const math::trsX fallback = reference != nullptr ? reference->m_X[i] : math::trsX();
-        pose.m_X[i] = AnimatorComposeNode(*output->m_Values, map != nullptr ? &map[i] : nullptr, fallback);
-    }
-    if (!human && nodeCount > 0)
-        pose.m_X[0] = math::trsToAffine(m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
-    skeleton::SkeletonPoseComputeGlobal(skeletonConstant, &pose, &pose);
-    SetExposedSkeletonTransforms(m_BindingsDataSet.m_GenericBindingConstant, pose,
-                                 m_AvatarDataSet.m_AvatarBindingConstant);
-    m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
-}
-
-void Animator::SetExposedSkeletonTransforms(const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic,
-                                            const kinetra::skeleton::SkeletonPoseAffine& pose,
-                                            const OrvelEngine::Animation::AvatarBindingConstant* avatar)
-{
-    if (avatar == nullptr || pose.m_Count == 0)
-        return;
-    for (uint64_t i = 0; i < avatar->exposedTransformCount; ++i)
-    {
-        const OrvelEngine::Animation::ExposedTransform& exposed = avatar->exposedTransforms[i];
-        if (exposed.transform == nullptr || exposed.skinRootSkeletonIndex < 0 ||
-            (uint32_t)exposed.skinRootSkeletonIndex >= pose.m_Count)
-            continue;
-        const math::affineX local = math::invMul(pose.m_X[0], pose.m_X[exposed.skinRootSkeletonIndex]);
-        const math::trsX x = kinetra::animation::AffineToTrs(local);
-        Transform& transform = *exposed.transform;
-        transform.m_LocalPosition = Vector3f(x.t.x, x.t.y, x.t.z);
-        transform.m_PendingChangeMask |= Transform::kChangedPosition;
-        transform.m_LocalRotation = NormalizeSafe(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
-        transform.m_PendingChangeMask |= Transform::kChangedRotation;
-        if (generic != nullptr && generic->exposedTransformHasScale != nullptr && generic->exposedTransformHasScale[i])
-        {
-            transform.m_LocalScale = Vector3f(x.s.x, x.s.y, x.s.z);
-            transform.m_PendingChangeMask |= Transform::kChangedScale;
-            transform.RecalculateTransformType();
-        }
-    }
 }
 
 void Animator::InitStep(float deltaTime)
@@ -1358,37 +1071,3 @@ bool Animator::IsAutoPlayingBack() const
     return m_RecorderMode == kRecorderRecord && m_Speed < 0.0f;
 }
 
-// The skeleton pose for skinning.
-
-kinetra::skeleton::SkeletonPoseAffine* Animator::GetGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine*& outPose)
-{
-    using namespace kinetra;
-    outPose = nullptr;
-    const animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
-    if (output == nullptr || output->m_SkeletonAffinePoseOutput == nullptr)
-        return nullptr;
-    if (m_AvatarDataSet.m_AvatarMemory != nullptr && m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady)
-        return output->m_SkeletonAffinePoseOutput;
-    const animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
-    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull())
-        return nullptr;
-    memory::KinetraAllocator allocator(kMemTempAlloc);
-    const skeleton::Skeleton* skeletonConstant = avatar->m_AvatarSkeleton.Get();
-    skeleton::SkeletonPoseAffine* pose = skeleton::CreateSkeletonPose<math::affineX>(skeletonConstant, allocator);
-    if (pose == nullptr)
-        return nullptr;
-    const skeleton::SkeletonPose* defaults = avatar->m_DefaultPose.GetOrNull();
-    for (uint32_t i = 0; i < pose->m_Count; ++i)
-        pose->m_X[i] = defaults != nullptr && i < defaults->m_Count ? math::trsToAffine(defaults->m_X[i]) : math::affineX();
-    skeleton::SkeletonPoseComputeGlobal(skeletonConstant, pose, pose);
-    outPose = pose;
-    return pose;
-}
-
-void Animator::FreeGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine* pose)
-{
-    if (pose == nullptr)
-        return;
-    kinetra::memory::KinetraAllocator allocator(kMemTempAlloc);
-    kinetra::skeleton::DestroySkeletonPose(pose, allocator);
-}

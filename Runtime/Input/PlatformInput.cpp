@@ -4,12 +4,13 @@
 
 #include "Platform/Carbon/TextInputSources.h"
 #include "Platform/Quartz/CGEvent.h"
-#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/HIDInput.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/InputScreenHooks.h"
 #include "Runtime/Serialize/SceneLoadHooks.h"
 
 bool gHIDKeyboardIsUnreliable = false;
+InputScreenHooks gInputScreenHooks = {};
 
 namespace
 {
@@ -89,11 +90,12 @@ void SetKey(InputManager* input, int key, bool down)
 
 bool DefaultScreenGeometry(InputScreenGeometry& geometry)
 {
-    ScreenManager* screen = GetScreenManagerPtr();
-    if (screen == nullptr)
+    bool fullScreen = false;
+    int height = 0;
+    if (gInputScreenHooks.screenState == nullptr || !gInputScreenHooks.screenState(fullScreen, height))
         return false;
-    geometry.fullScreen = screen->IsFullScreen();
-    geometry.height = static_cast<float>(screen->GetHeight());
+    geometry.fullScreen = fullScreen;
+    geometry.height = static_cast<float>(height);
     const CGRect bounds = CGDisplayBounds(CGMainDisplayID());
     geometry.displayOrigin = Vector2f(static_cast<float>(bounds.origin.x), static_cast<float>(bounds.origin.y));
     return true;
@@ -208,8 +210,8 @@ void InputInit()
     InitHIDScancodeToSDL();
     gMouseInput.hidMouseActive = false;
     gMouseInput.deltaX = gMouseInput.deltaY = 0.0f;
-    if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->RegisterDidSwitchResolutions(ResetInput);
+    if (gInputScreenHooks.setResolutionSwitchCallback != nullptr)
+        gInputScreenHooks.setResolutionSwitchCallback(ResetInput);
     gHIDKeyboardIsUnreliable = false;
     StartHIDDeviceScan();
 }
@@ -218,8 +220,8 @@ void InputShutdown()
 {
     RemoveMouseHandler();
     StopHIDDeviceScan();
-    if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->RegisterDidSwitchResolutions(nullptr);
+    if (gInputScreenHooks.setResolutionSwitchCallback != nullptr)
+        gInputScreenHooks.setResolutionSwitchCallback(nullptr);
 }
 
 void ResetInput()

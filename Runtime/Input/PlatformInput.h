@@ -54,7 +54,8 @@ bool GetMousePresent();
 void GetJoystickNames(std::vector<std::string>& names);
 
 /// Fills both key tables, clears the mouse record, makes ResetInput the screen
-/// manager's resolution-switch callback and starts the HID device scan.
+/// manager's resolution-switch callback (gInputScreenHooks) and starts the HID
+/// device scan.
 void InputInit();
 /// Removes the mouse-button handler, ends the device scan and empties the
 /// device list, and clears the screen manager's callback.
@@ -133,7 +134,7 @@ struct InputScreenGeometry
 /// Fills the geometry; false when there is no screen manager.
 typedef bool (*InputScreenGeometryProvider)(InputScreenGeometry& geometry);
 /// The windowed application's screen manager installs its provider (null: the
-/// default, which asks the base screen manager: full-screen flag and height,
-/// main display origin, scale 1, window origin (0, 0)).
+/// default, which asks the screen manager through gInputScreenHooks: full-screen
+/// flag and height, main display origin, scale 1, window origin (0, 0)).
 void SetInputScreenGeometryProvider(InputScreenGeometryProvider provider);
 bool GetInputScreenGeometry(InputScreenGeometry& geometry);

@@ -2,12 +2,17 @@
 
 #include "Runtime/Objects/GameObjectUtility.h"
 
+#include <cstddef>
+#include <cstdint>
+
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectScriptHooks.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/InstanceIDMapParts.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TagManager.h"
@@ -95,6 +100,47 @@ Orvel::Component* FindAncestor(Orvel::GameObject& go, int classID)
     return nullptr;
 }
 
+/// A game object the walk found: its ID and its address then.
+struct FoundGameObject
+{
+    int instanceID;
+    Orvel::GameObject* gameObject;
+};
+
+/// What the delivery of message reads, for the game objects a few places
+/// after index, one stage each: the object, its component list and the
+/// components whose class has the message's bit. Of the many game objects
+/// none of whose components answers, that is all a delivery reads. Every
+/// found game object must be alive.
+void PrefetchReceiversAhead(const MessageIdentifier& message, const FoundGameObject* found, size_t count, size_t index)
+{
+    // A function whose only effect is to prefetch is taken by the optimiser
+    // for one without any, and its calls are dropped: the empty volatile
+    // statement, which is said to read the list, keeps them.
+    __asm__ __volatile__("" : : "r"(found));
+    if (index + 8 < count)
+    {
+        const char* go = reinterpret_cast<const char*>(found[index + 8].gameObject);
+        __builtin_prefetch(go);
+        __builtin_prefetch(go + 64);
+    }
+    if (index + 4 < count)
+        __builtin_prefetch(found[index + 4].gameObject->GetComponentContainer().data());
+    const MessageHandler* handler = Orvel::GameObject::GetMessageHandlerPtr();
+    if (index + 2 < count && handler != nullptr)
+    {
+        const MessageHandler::MessageRow row = handler->GetMessageRow(message.messageID);
+        for (const Orvel::GameObject::ComponentPair& pair : found[index + 2].gameObject->GetComponentContainer())
+        {
+            if (!row.Has(pair.first))
+                continue;
+            const char* component = reinterpret_cast<const char*>(pair.second.GetPtr());
+            __builtin_prefetch(component);
+            __builtin_prefetch(component + 64);
+        }
+    }
+}
+
 /// Whether a component of some game object may answer the message: an engine
 /// class handles it, or a script class in use has its method.
 bool SomeComponentMayAnswer(const MessageIdentifier& message)
@@ -118,17 +164,47 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData& data)
     // hundred thousand objects) is not walked with.
     if (!SomeComponentMayAnswer(message))
         return;
-    dynamic_array<int> instanceIDs(kMemTempAlloc);
-    Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, instanceIDs, false);
-    for (size_t i = 0; i < instanceIDs.size(); ++i)
+    // The game objects in the map's order, each with its address, found in
+    // parts at once in a large scene: while no entry has left the map since (a
+    // receiver may destroy objects), each is still the object its ID names,
+    // and the walk neither looks its ID up again nor reads ahead of itself
+    // from a destroyed one.
+    dynamic_array<FoundGameObject> found[kMaxMappedObjectParts];
+    unsigned parts = 0;
+    if (InstanceIdToObjectPtrHashMap* map = Object::ms_IDToPointer)
     {
-        Orvel::GameObject::PrefetchAhead(instanceIDs.data(), instanceIDs.size(), i);
-        Object* object = Object::IDToPointer(instanceIDs[i]);
-        if (object == nullptr || !object->IsDerivedFrom(ClassTraits_GameObject::kClassID))
-            continue;
-        Orvel::GameObject& go = *static_cast<Orvel::GameObject*>(object);
-        if (go.IsActive())
-            go.SendMessageAny(message, data);
+        auto walkPart = [map, &found](unsigned part, size_t first, size_t last) {
+            dynamic_array<FoundGameObject>& into = found[part];
+            ForEachMappedObjectInBuckets(*map, first, last, [&into](int instanceID, Object* object) {
+                if (object->IsDerivedFrom(ClassTraits_GameObject::kClassID))
+                    into.push_back(FoundGameObject{instanceID, static_cast<Orvel::GameObject*>(object)});
+                return true;
+            });
+        };
+        parts = WalkMappedObjectsInParts(*map, walkPart);
+    }
+    const uint64_t removals = Object::GetIDMapRemovalCount();
+    for (unsigned part = 0; part < parts; ++part)
+    {
+        const dynamic_array<FoundGameObject>& gameObjects = found[part];
+        for (size_t i = 0; i < gameObjects.size(); ++i)
+        {
+            Object* object = nullptr;
+            if (Object::GetIDMapRemovalCount() == removals)
+            {
+                PrefetchReceiversAhead(message, gameObjects.data(), gameObjects.size(), i);
+                object = gameObjects[i].gameObject;
+            }
+            else
+            {
+                object = Object::IDToPointer(gameObjects[i].instanceID);
+                if (object == nullptr || !object->IsDerivedFrom(ClassTraits_GameObject::kClassID))
+                    continue;
+            }
+            Orvel::GameObject& go = *static_cast<Orvel::GameObject*>(object);
+            if (go.IsActive())
+                go.SendMessageAny(message, data);
+        }
     }
 }
 

@@ -319,27 +319,32 @@ void ParticleSystemParticles::AddParticles(const ParticleSystemParticle* particl
         size[i] = record.size;
         color[i] = record.color;
         randomSeed[i] = record.randomSeed;
-        rotation[2][i] = record.rotation.z;
-        if (uses3DRotation)
-        {
-            rotation[0][i] = record.rotation.x;
-            rotation[1][i] = record.rotation.y;
-        }
-        if (usesRotationalSpeed)
-        {
-            rotationalSpeed[2][i] = record.rotationalSpeed.z;
-            if (uses3DRotation)
-            {
-                rotationalSpeed[0][i] = record.rotationalSpeed.x;
-                rotationalSpeed[1][i] = record.rotationalSpeed.y;
-            }
-        }
+        CopyRotationFrom(record, i);
         if (usesInitialVelocity)
             initialVelocity[i] = emitterVelocity;
         if (usesAxisOfRotation)
             axisOfRotation[i] = record.axisOfRotation;
         for (int a = 0; a < numEmitAccumulators; ++a)
             emitAccumulator[a][i] = 0.0f;
+    }
+}
+
+void ParticleSystemParticles::CopyRotationFrom(const ParticleSystemParticle& record, size_t i)
+{
+    rotation[2][i] = record.rotation.z;
+    if (uses3DRotation)
+    {
+        rotation[0][i] = record.rotation.x;
+        rotation[1][i] = record.rotation.y;
+    }
+    if (usesRotationalSpeed)
+    {
+        rotationalSpeed[2][i] = record.rotationalSpeed.z;
+        if (uses3DRotation)
+        {
+            rotationalSpeed[0][i] = record.rotationalSpeed.x;
+            rotationalSpeed[1][i] = record.rotationalSpeed.y;
+        }
     }
 }
 
@@ -355,21 +360,7 @@ void ParticleSystemParticles::CopyFromArrayAOS(const ParticleSystemParticle* par
         size[i] = record.size;
         color[i] = record.color;
         randomSeed[i] = record.randomSeed;
-        rotation[2][i] = record.rotation.z;
-        if (uses3DRotation)
-        {
-            rotation[0][i] = record.rotation.x;
-            rotation[1][i] = record.rotation.y;
-        }
-        if (usesRotationalSpeed)
-        {
-            rotationalSpeed[2][i] = record.rotationalSpeed.z;
-            if (uses3DRotation)
-            {
-                rotationalSpeed[0][i] = record.rotationalSpeed.x;
-                rotationalSpeed[1][i] = record.rotationalSpeed.y;
-            }
-        }
+        CopyRotationFrom(record, i);
         if (usesInitialVelocity)
             initialVelocity[i] = record.initialVelocity;
         agePercent[i] = record.startLifetime != 0.0f

@@ -137,6 +137,8 @@ struct ParticleSystemParticles
     void AddParticles(const ParticleSystemParticle* particles, size_t count, const Vector3f& emitterVelocity);
     /// Writes count records into particles 0 .. count − 1 (axis and two accumulators in use).
     void CopyFromArrayAOS(const ParticleSystemParticle* particles, int count);
+    /// Particle i's rotation, and its rotational speed when kept, from the record (the 3D axes when kept).
+    void CopyRotationFrom(const ParticleSystemParticle& record, size_t i);
     /// Writes particles 0 .. count − 1 into records (axis and two accumulators in use).
     void CopyToArrayAOS(ParticleSystemParticle* particles, int count) const;
 

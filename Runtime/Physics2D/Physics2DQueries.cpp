@@ -332,11 +332,8 @@ float Raycast2DQuery::ReportFixture(b2Fixture* fixture, const b2Vec2& point, con
 // ---------------------------------------------------------------------------
 // The manager's ray and line queries
 
-namespace
+namespace Physics2DQuery
 {
-/// The end of a ray of the given distance: infinite distances go 100000 far,
-/// and so does a ray whose length overflows. False for a segment that cannot
-/// be searched (NaN or infinite values).
 bool RayEnd2D(const Vector2f& origin, const Vector2f& direction, float distance, Vector2f& end)
 {
     if (!IsFiniteVector(origin) || IsNaN(direction) || distance != distance)

@@ -56,6 +56,16 @@ inline bool IsNaN(const Vector2f& value)
 }
 /// The unit vector along value, or zero for a zero vector.
 Vector2f NormalizeOrZero(const Vector2f& value);
+
+/// The end of a ray or cast of the given distance: infinite distances go
+/// kInfiniteDistance far, and so does a path whose length overflows. False for
+/// a path that cannot be searched or swept (NaN or infinite values).
+bool RayEnd2D(const Vector2f& origin, const Vector2f& direction, float distance, Vector2f& end);
+/// For an infinite distance, the hits' fractions of the kInfiniteDistance path
+/// scaled to distances along it; nothing for a finite one.
+void RescaleInfiniteFractions2D(RaycastHit2D* hits, size_t count, float distance);
+/// Copies up to max of the hits found; the number copied.
+int CopyHits2D(const dynamic_array<RaycastHit2D>& found, RaycastHit2D* hits, int max);
 }
 
 /// The colliders whose shapes contain a point.

@@ -240,38 +240,6 @@ namespace
 const float kMinCastExtent2D = 0.0001f;
 const float kDegreesToRadians2D = 0.017453292f;
 
-/// The end of a cast: as for rays, infinite distances go 100000 far (and so
-/// does a cast whose length overflows). False for a path that cannot be swept.
-bool CastEnd2D(const Vector2f& origin, const Vector2f& direction, float distance, Vector2f& end)
-{
-    if (!IsFiniteVector(origin) || IsNaN(direction) || distance != distance)
-        return false;
-    const Vector2f unit = NormalizeOrZero(direction);
-    if (!IsFiniteVector(unit))
-        return false;
-    const float effective = distance == std::numeric_limits<float>::infinity() ? kInfiniteDistance : distance;
-    end = origin + unit * effective;
-    if (!IsFinite(Magnitude(end - origin)))
-        end = origin + unit * kInfiniteDistance;
-    return IsFiniteVector(end);
-}
-
-void RescaleCastFractions2D(RaycastHit2D* hits, size_t count, float distance)
-{
-    if (distance != std::numeric_limits<float>::infinity())
-        return;
-    for (size_t i = 0; i < count; ++i)
-        hits[i].fraction *= kInfiniteDistance;
-}
-
-int CopyCastHits2D(const dynamic_array<RaycastHit2D>& found, RaycastHit2D* hits, int max)
-{
-    const int count = std::min((int)found.size(), max);
-    for (int i = 0; i < count; ++i)
-        hits[i] = found[i];
-    return count;
-}
-
 bool ValidBoxCast2D(const Vector2f& size, float angle)
 {
     return size.x > kMinCastExtent2D && size.y > kMinCastExtent2D && IsFiniteVector(size) && IsFinite(angle);
@@ -284,11 +252,11 @@ int Physics2DManager::CircleCastAll(const Vector2f& origin, float radius, const 
 {
     results.clear();
     Vector2f end;
-    if (!(radius > kMinCastExtent2D) || !IsFinite(radius) || !CastEnd2D(origin, direction, distance, end))
+    if (!(radius > kMinCastExtent2D) || !IsFinite(radius) || !RayEnd2D(origin, direction, distance, end))
         return 0;
     CircleCast2DQuery query(origin, radius, end, layerMask, minDepth, maxDepth, results);
     const int count = query.RunQuery(false);
-    RescaleCastFractions2D(results.data(), results.size(), distance);
+    RescaleInfiniteFractions2D(results.data(), results.size(), distance);
     return count;
 }
 
@@ -299,7 +267,7 @@ int Physics2DManager::CircleCast(const Vector2f& origin, float radius, const Vec
         return 0;
     dynamic_array<RaycastHit2D> found(kMemTempAlloc);
     CircleCastAll(origin, radius, direction, distance, layerMask, minDepth, maxDepth, found);
-    return CopyCastHits2D(found, hits, max);
+    return CopyHits2D(found, hits, max);
 }
 
 int Physics2DManager::BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
@@ -308,11 +276,11 @@ int Physics2DManager::BoxCastAll(const Vector2f& origin, const Vector2f& size, f
 {
     results.clear();
     Vector2f end;
-    if (!ValidBoxCast2D(size, angle) || !CastEnd2D(origin, direction, distance, end))
+    if (!ValidBoxCast2D(size, angle) || !RayEnd2D(origin, direction, distance, end))
         return 0;
     BoxCast2DQuery query(origin, size, angle * kDegreesToRadians2D, end, layerMask, minDepth, maxDepth, results);
     const int count = query.RunQuery(false);
-    RescaleCastFractions2D(results.data(), results.size(), distance);
+    RescaleInfiniteFractions2D(results.data(), results.size(), distance);
     return count;
 }
 
@@ -324,7 +292,7 @@ int Physics2DManager::BoxCast(const Vector2f& origin, const Vector2f& size, floa
         return 0;
     dynamic_array<RaycastHit2D> found(kMemTempAlloc);
     BoxCastAll(origin, size, angle, direction, distance, layerMask, minDepth, maxDepth, found);
-    return CopyCastHits2D(found, hits, max);
+    return CopyHits2D(found, hits, max);
 }
 
 int Physics2DManager::BatchIntersect(const dynamic_array<BatchedRaycast, 4>& rays,

@@ -3,7 +3,6 @@
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/InstanceIDMapParts.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -31,7 +31,6 @@
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <time.h>
@@ -229,12 +228,10 @@ Fate FateAtProcessExit(const Object& object, ScriptsSeeingDestruction& scripts)
 /// hundreds of thousands of objects one by one was most of the quit. One
 /// object that would be seen going keeps the passes for all of them, in their
 /// order.
-/// The walk of the map for LeaveUnseenSceneObjectsToProcessExit, in parts of
-/// its buckets that the job queue's workers take at once: each object read is
-/// a cache miss, and a large scene has hundreds of thousands.
+/// The walk of the map for LeaveUnseenSceneObjectsToProcessExit, one part of
+/// its buckets at a time (WalkMappedObjectsInParts).
 struct LeaveWalk
 {
-    static constexpr unsigned kMaxParts = 16;
     struct Part
     {
         Part() : kept(kMemDynamicArray), left(kMemDynamicArray) {}
@@ -243,28 +240,25 @@ struct LeaveWalk
     };
 
     const InstanceIdToObjectPtrHashMap* map = nullptr;
-    size_t bucketsPerPart = 0;
     bool collectLeft = false;
     std::atomic<bool> seen{false};
-    Part parts[kMaxParts];
+    Part parts[kMaxMappedObjectParts];
 
-    static void WalkPart(void* userData, unsigned index)
+    void operator()(unsigned index, size_t first, size_t last)
     {
-        LeaveWalk& walk = *static_cast<LeaveWalk*>(userData);
-        Part& part = walk.parts[index];
+        Part& part = parts[index];
         ScriptsSeeingDestruction scripts;
-        const size_t first = index * walk.bucketsPerPart;
-        ForEachMappedObjectInBuckets(*walk.map, first, first + walk.bucketsPerPart, [&](int instanceID, Object* object) {
+        ForEachMappedObjectInBuckets(*map, first, last, [&](int instanceID, Object* object) {
             switch (FateAtProcessExit(*object, scripts))
             {
                 case kStays: part.kept.push_back(std::make_pair(instanceID, object)); break;
                 case kLeftToProcessExit:
-                    if (walk.collectLeft)
+                    if (collectLeft)
                         part.left.push_back(instanceID);
                     break;
-                case kSeenGoing: walk.seen.store(true, std::memory_order_relaxed); return false;
+                case kSeenGoing: seen.store(true, std::memory_order_relaxed); return false;
             }
-            return !walk.seen.load(std::memory_order_relaxed);
+            return !seen.load(std::memory_order_relaxed);
         });
     }
 };
@@ -282,18 +276,7 @@ void LeaveUnseenSceneObjectsToProcessExit()
     LeaveWalk walk;
     walk.map = map;
     walk.collectLeft = !rebuild;
-    unsigned parts = 1;
-    if (rebuild && JobQueueCreated())
-        parts = std::min<unsigned>(LeaveWalk::kMaxParts, GetJobQueueThreadCount() + 1);
-    walk.bucketsPerPart = (map->bucket_count() + parts - 1) / parts;
-    if (parts == 1)
-        LeaveWalk::WalkPart(&walk, 0);
-    else
-    {
-        JobFence fence;
-        ScheduleJobForEachInternal(fence, &LeaveWalk::WalkPart, &walk, (int)parts, nullptr, kJobPriorityNormal);
-        CompleteFenceInternal(fence);
-    }
+    const unsigned parts = WalkMappedObjectsInParts(*map, walk);
     if (walk.seen.load(std::memory_order_relaxed))
         return;
     size_t kept = 0;

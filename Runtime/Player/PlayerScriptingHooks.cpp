@@ -3,9 +3,9 @@
 
 #include "Runtime/Cluster/ClusterRenderer.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/ScriptingBindings/ApplicationServices.h"
-#include "Runtime/ScriptingBindings/RegisterAllInternalCalls.h"
-#include "Runtime/ScriptingBindings/ScriptCursorHook.h"
+#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptingBindings/Rendering/ScriptCursorHook.h"
 #include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/NativePluginPaths.h"
 #include "Runtime/Player/PlayerLoop.h"

@@ -24,6 +24,7 @@
 #include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/InputScreenHooks.h"
 #include "Runtime/Input/PlatformInput.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
@@ -910,6 +911,30 @@ void Real_InputEndFrame()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->InputEndFrame();
+}
+
+// What input asks of the screen manager: the player links both, so its
+// services install the table when the program starts.
+namespace
+{
+bool ScreenStateForInput(bool& fullScreen, int& height)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return false;
+    fullScreen = screen->IsFullScreen();
+    height = screen->GetHeight();
+    return true;
+}
+
+void SetScreenResolutionSwitchCallback(void (*callback)())
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->RegisterDidSwitchResolutions(callback);
+}
+
+const bool gInputScreenHooksInstalled =
+    (gInputScreenHooks = InputScreenHooks{&ScreenStateForInput, &SetScreenResolutionSwitchCallback}, true);
 }
 
 void Real_InputInit()

@@ -409,18 +409,7 @@ bool Font::CacheFontForText(const uint16_t* chars, int length, int size, float s
                         formats.pop_back();
                     continue;
                 }
-                TextFormat format = formats.back();
-                if ((change.flags & kFormatBold) != 0)
-                    format.style |= kStyleBold;
-                if ((change.flags & kFormatItalic) != 0)
-                    format.style |= kStyleItalic;
-                if ((change.flags & kFormatColor) != 0)
-                    format.color = change.format.color;
-                if ((change.flags & kFormatSize) != 0)
-                    format.size = change.format.size;
-                if ((change.flags & kFormatMaterial) != 0)
-                    format.material = change.format.material;
-                formats.push_back(format);
+                formats.push_back(ApplyFormatChange(formats.back(), change));
             }
             if (i >= textLength)
                 break;

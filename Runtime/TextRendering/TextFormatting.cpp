@@ -5,6 +5,7 @@
 #include "Runtime/Core/Strings/StringConversions.h"
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/TextRendering/Font.h"
 
 namespace TextRenderingPrivate
 {
@@ -165,6 +166,22 @@ void ParseImageParameters(const UTF16String& text, int& position, TextFormatChan
                 break;
         }
     }
+}
+
+TextFormat ApplyFormatChange(const TextFormat& base, const TextFormatChange& change)
+{
+    TextFormat format = base;
+    if ((change.flags & kFormatBold) != 0)
+        format.style |= kStyleBold;
+    if ((change.flags & kFormatItalic) != 0)
+        format.style |= kStyleItalic;
+    if ((change.flags & kFormatColor) != 0)
+        format.color = change.format.color;
+    if ((change.flags & kFormatSize) != 0)
+        format.size = change.format.size;
+    if ((change.flags & kFormatMaterial) != 0)
+        format.material = change.format.material;
+    return format;
 }
 
 bool ValidateFormat(const std::vector<TextFormatChange>& changes)

@@ -53,6 +53,9 @@ extern const char* const kFormattingTagStrings[kFormattingTagCount];
 
 /// Appends the records of every tag of text; empties the list when the tagging is unbalanced.
 void GetFormatString(const UTF16String& text, std::vector<TextFormatChange>& changes);
+/// The format a record that opens a tag puts in force over base: what the
+/// record's flags set (style bits, colour, size, material), the rest as in base.
+TextFormat ApplyFormatChange(const TextFormat& base, const TextFormatChange& change);
 /// True when the records nest properly and every opened kind is closed.
 bool ValidateFormat(const std::vector<TextFormatChange>& changes);
 /// Reads the parameters of a "quad" tag, from just after its name to the first ">".

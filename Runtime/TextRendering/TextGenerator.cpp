@@ -223,18 +223,7 @@ bool NativeTextGenerator::ProcessFormatForPosition()
         }
         else
         {
-            TextFormat format = m_FormatStack.back();
-            if ((change.flags & kFormatBold) != 0)
-                format.style |= kStyleBold;
-            if ((change.flags & kFormatItalic) != 0)
-                format.style |= kStyleItalic;
-            if ((change.flags & kFormatColor) != 0)
-                format.color = change.format.color;
-            if ((change.flags & kFormatSize) != 0)
-                format.size = change.format.size;
-            if ((change.flags & kFormatMaterial) != 0)
-                format.material = change.format.material;
-            m_FormatStack.push_back(format);
+            m_FormatStack.push_back(ApplyFormatChange(m_FormatStack.back(), change));
         }
 
         // A tag may reach past the laid-out characters (an unclosed quad, a cut text): the

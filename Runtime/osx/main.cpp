@@ -1,5 +1,5 @@
 #include "Runtime/Player/PlayerMain.h"
-#include "Runtime/ScriptingBindings/GUIUtilityBindings.h"
+#include "Runtime/ScriptingBindings/IMGUI/GUIUtilityBindings.h"
 #include "Runtime/Player/ScreenSelectorHook.h"
 #include "Runtime/osx/Application/PlayerAppDelegate.h"
 #include "Runtime/osx/Configuration/ScreenSelector.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/MonoTypes/MonoString.h"
-#include "Tests/MonoSupport/ScriptSerializationTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptSerializationTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/SampleGame/ScriptFields.h"

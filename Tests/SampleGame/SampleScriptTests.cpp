@@ -16,7 +16,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Settings/PlayerSettings.h"
 

@@ -5,9 +5,15 @@ checks both: status 0, the driver's lines for the scene, its picture, the
 scene checker's log and picture checks (Scenes/check_<scene>.py; the second
 run's pictures only where they differ from the first's), and the same
 "<scene>:" lines in both runs (the scene is deterministic). A case name
-runs the checker's extra case instead (CASES in the checker).
+runs the checker's extra case instead (CASES in the checker). With
+"--script-error <n>" the case's n-th run (1 its first) reads as if one of
+the scene's scripts had logged an error with Debug.LogError (the log's text
+of a plain line, the error type in the driver's record, as
+sample_run.with_script_error makes it): the case passes when its check fails
+on that error and on nothing else, which shows that a case of that kind
+checks its runs' reports.
 
-  sample-scene.py <SampleGame build folder> <scene> [<case>]
+  sample-scene.py <SampleGame build folder> <scene> [<case> [--script-error <n>]]
 """
 
 import sys
@@ -66,12 +72,50 @@ def play_once(samples, scene, module, home=None, check_pictures=None):
     return problems, result
 
 
+def play_with_script_error(samples, scene, module, case, run):
+    """The case with its run-th run read with a script's error in it: 0 when
+    its check fails on that error alone."""
+    text = "%s: an error a script of the scene logged (inserted by the check)" % scene
+    reads = []
+    read_run = sample_run.read_run
+
+    def read_with_error(log, types):
+        lines = read_run(log, types)
+        reads.append(log)
+        if len(reads) != run:
+            return lines
+        doctored = sample_run.with_script_error(lines, scene, text)
+        if doctored is None:
+            print("FAIL: run %d at %s holds no line of a %s script to log the error after" % (run, log, scene))
+            sys.exit(1)
+        return doctored
+
+    sample_run.read_run = read_with_error
+    try:
+        problems = module.CASES[case](samples, play_once)
+    finally:
+        sample_run.read_run = read_run
+    found = [p for p in problems if p.endswith("an unexpected error logged: " + text)]
+    failures = []
+    if len(reads) < run:
+        failures.append("the case read %d runs, not %d" % (len(reads), run))
+    elif len(found) != 1 or len(problems) != 1:
+        failures.append("with a script's error in run %d the case found %s, not that error alone" % (run, problems))
+    for failure in failures:
+        print("FAIL: " + failure)
+    if not failures:
+        print("the case %s %s fails on a script's error in its run %d: %s" % (scene, case, run, found[0]))
+    return 1 if failures else 0
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
     samples, scene = sys.argv[1], sys.argv[2]
     module = sample_run.checker(scene)
+    if len(sys.argv) > 5 and sys.argv[4] == "--script-error":
+        return play_with_script_error(samples, scene, module, sys.argv[3], int(sys.argv[5]))
     if len(sys.argv) > 3:
         case = sys.argv[3]
         problems = module.CASES[case](samples, play_once)

@@ -14,44 +14,11 @@ of real runs of the built player:
   sample-script-errors.py <SampleGame build folder>
 """
 
-import os
 import sys
 
 import sample_run
 
 GATE_ERROR = "Physics: the gate finds no box to shove"
-
-
-def script_message(lines, prefix):
-    """(first, past the last) index of the first message of lines that
-    starts with prefix and names no source file: its text, what the player
-    writes after it and the "(Filename:  Line: 0)" line, and the empty line
-    that follows; None without one."""
-    for i, line in enumerate(lines):
-        if not line.startswith(prefix):
-            continue
-        end = next((j for j in range(i + 1, len(lines)) if lines[j].startswith("(Filename: ")), None)
-        if end is not None and lines[end] == "(Filename:  Line: 0)" and end + 1 < len(lines) and lines[end + 1] == "":
-            return i, end + 2
-        return None
-    return None
-
-
-def with_script_error(home, lines, text):
-    """Copies of the run's files with the error text logged by a Physics
-    script after its first line, in the log in the shape of that line:
-    (log path, record path)."""
-    first, past = script_message(lines, "Physics: ")
-    log = lines[:past] + [text] + lines[first + 1:past] + lines[past:]
-    record = list(lines.messages)
-    at = next(i for i, (_, message) in enumerate(record) if message.startswith("Physics: "))
-    record.insert(at + 1, (sample_run.LOG_ERROR, text))
-    log_path, record_path = os.path.join(home, "doctored.log"), os.path.join(home, "doctored.messages")
-    with open(log_path, "w") as f:
-        f.write("\n".join(log) + "\n")
-    with open(record_path, "w") as f:
-        f.write("".join("%d\t%s\n" % entry for entry in record))
-    return log_path, record_path
 
 
 def physics_problems(lines):
@@ -77,10 +44,10 @@ def main():
         scripted = [kind for kind, text in lines.messages if text.startswith("Physics: ")]
         if not scripted or any(kind != sample_run.LOG_PLAIN for kind in scripted):
             problems.append("Physics: the record gives the scene's own lines the types %s, not all 3" % sorted(set(scripted)))
-        if script_message(lines, "Physics: ") is None:
+        doctored = sample_run.with_script_error(lines, "Physics", GATE_ERROR)
+        if doctored is None:
             problems.append("Physics: no script line that names no source file in the log")
         else:
-            doctored = sample_run.read_run(*with_script_error(played["home"], lines, GATE_ERROR))
             found = physics_problems(doctored)
             if found != ["an unexpected error logged: " + GATE_ERROR]:
                 problems.append("Physics with a script's error: the check found %s" % found)

@@ -439,6 +439,29 @@ def check_reports(module, lines, scene):
     return unexpected_reports(lines, scene, getattr(module, "EXPECTED_REPORTS", ()))
 
 
+def with_script_error(lines, scene, text):
+    """A copy of a run's LogLines in which a script of scene logged text as an
+    error right after the scene's first line of its own ("<scene>: ..."):
+    in the log in the shape of that line (the log gives a script's
+    Debug.LogError the text of a plain line), in the driver's record with the
+    error type. None when the log holds no such line of a script (one that
+    names no source file) or the run left no record."""
+    prefix = scene + ": "
+    first = next((i for i, line in enumerate(lines) if line.startswith(prefix)), None)
+    if first is None or getattr(lines, "messages", None) is None:
+        return None
+    end = next((j for j in range(first + 1, len(lines)) if lines[j].startswith("(Filename: ")), None)
+    if end is None or lines[end] != "(Filename:  Line: 0)" or end + 1 >= len(lines) or lines[end + 1] != "":
+        return None
+    past = end + 2
+    at = next((i for i, (_, message) in enumerate(lines.messages) if message.startswith(prefix)), None)
+    if at is None:
+        return None
+    record = list(lines.messages)
+    record.insert(at + 1, (LOG_ERROR, text))
+    return LogLines(lines[:past] + [text] + lines[first + 1:past] + lines[past:], record)
+
+
 def expect_lines(lines, expected):
     """Problems: each expected line (exact text) that the lines lack."""
     return ["no line %r" % line for line in expected if line not in lines]

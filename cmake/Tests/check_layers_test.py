@@ -5,7 +5,9 @@ target that links a higher library, compiles a source of a higher folder or gets
 higher test support through a function of cmake/), passes
 test-support headers and lower test-support libraries, names a stale debt pair, and
 refuses a table whose groups are out of order or that puts a library's folder
-inside another's."""
+inside another's; judges whole link closures: a program reaching a higher
+library through a library without a level, which is refused too, and a
+test-support library's own upward link."""
 import os
 import shutil
 import subprocess
@@ -66,6 +68,39 @@ print(nested.stdout, end="")
 if ("cmake/Layers.cmake: High's folder Runtime/Low/High lies inside Low's folder Runtime/Low: give it a folder of "
         "its own" not in nested.stdout.splitlines() or nested.returncode != 1):
     failures.append("missing: the nested library folder")
+
+# Whole link closures: a program that links a library without a level (built
+# in no library's folder, with no row), which links a higher library, and a
+# test-support library whose own link goes up.
+closure_tree = {
+    "cmake/Layers.cmake": open(os.path.join(here, "LayerFixture", "cmake", "Layers.cmake")).read(),
+    "Runtime/Low/CMakeLists.txt": "orvel_add_area(Low)\n"
+                                  "add_executable(LowTool Tool.cpp)\n"
+                                  "target_link_libraries(LowTool PRIVATE Low Loose)\n"
+                                  "add_library(LowExtraTestSupport OBJECT Extra.cpp)\n"
+                                  "target_link_libraries(LowExtraTestSupport PUBLIC Low High)\n",
+    "Runtime/High/CMakeLists.txt": "orvel_add_area(High DEPS Low)\n",
+    "Runtime/Loose/CMakeLists.txt": "add_library(Loose OBJECT Loose.cpp)\n"
+                                    "target_link_libraries(Loose PUBLIC High)\n",
+}
+with tempfile.TemporaryDirectory() as root:
+    for name, text in closure_tree.items():
+        os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+        with open(os.path.join(root, name), "w") as f:
+            f.write(text)
+    closures = subprocess.run([sys.executable, script, "--root", root], capture_output=True, text=True)
+print(closures.stdout, end="")
+for e in [
+    "LowTool (Low's level, Runtime/Low/CMakeLists.txt) links Loose, which gets no level (no row in "
+    "cmake/Layers.cmake, and it is built in no library's folder): LowTool -> Loose",
+    "Runtime/Low/CMakeLists.txt: LowTool (Low's level) reaches High (High's level, higher): LowTool -> Loose -> High",
+    "Runtime/Low/CMakeLists.txt: LowExtraTestSupport (Low's level) reaches High (High's level, higher): "
+    "LowExtraTestSupport -> High",
+]:
+    if e not in closures.stdout.splitlines():
+        failures.append(f"missing: {e}")
+if closures.returncode != 1:
+    failures.append(f"closures: exit status {closures.returncode}, expected 1")
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)

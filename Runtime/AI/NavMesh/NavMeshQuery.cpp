@@ -594,21 +594,7 @@ dtQueryStatus dtNavMeshQuery::finalizeSlicedFindPath(int* pathCount)
     if (m_query.lastBestNode->id != m_query.endRef)
         m_query.status |= DT_PARTIAL_RESULT;
 
-    // Reverse the parent chain so that it runs from the start.
-    dtNode* prev = nullptr;
-    dtNode* node = m_query.lastBestNode;
-    int count = 0;
-    do
-    {
-        dtNode* next = m_nodePool->getNodeAtIdx(ParentIndex(node));
-        SetParentIndex(node, m_nodePool->getNodeIdx(prev));
-        prev = node;
-        node = next;
-        ++count;
-    } while (node);
-    m_query.pathHead = prev;
-    *pathCount = count;
-    return DT_SUCCESS | (m_query.status & DT_STATUS_DETAIL_MASK);
+    return finishSlicedPathAt(m_query.lastBestNode, pathCount);
 }
 
 dtQueryStatus dtNavMeshQuery::finalizeSlicedFindPathPartial(int* pathCount, const dtPolygonRef* existing,
@@ -636,6 +622,12 @@ dtQueryStatus dtNavMeshQuery::finalizeSlicedFindPathPartial(int* pathCount, cons
     if (!node)
         return DT_FAILURE;
 
+    return finishSlicedPathAt(node, pathCount);
+}
+
+dtQueryStatus dtNavMeshQuery::finishSlicedPathAt(dtNode* node, int* pathCount)
+{
+    // Reverse the parent chain so that it runs from the start.
     dtNode* prev = nullptr;
     int count = 0;
     do

@@ -105,6 +105,9 @@ public:
                                      unsigned int* hitFlags = nullptr) const;
 
 private:
+    /// The sliced search's path from node back to the start, its parent chain
+    /// reversed to run from the start; its length in pathCount.
+    dtQueryStatus finishSlicedPathAt(dtNode* node, int* pathCount);
     /// The cost of walking distance 1 on a polygon or connection under the filter.
     float polyCost(dtPolygonRef ref, const dtQueryFilter* filter) const;
     bool passFilter(dtPolygonRef ref, const dtQueryFilter* filter) const;

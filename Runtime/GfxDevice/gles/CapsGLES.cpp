@@ -68,7 +68,21 @@ struct Rules
 };
 } // namespace
 
-void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
+namespace
+{
+/// What the capability rules read: the level's and the extensions' rules (rx
+/// with every extension rule off when the driver lists none).
+struct CapsRules
+{
+    Rules r;
+    Rules rx;
+    bool noExt;
+    /// Any of the blank-separated extensions is listed.
+    bool Ext(const char* names) const { return !noExt && r.Any(names); }
+};
+
+// The context's version, the device level it allows and the shader level.
+void ReadVersionAndLevel(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
 {
     GraphicsCapsGLES& g = caps->gles;
     g_GraphicsCapsGLES = &g;
@@ -93,10 +107,16 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     g.level = level;
     if (level >= 1 && level <= 4)
         g.esLevel = level;
-    caps->shaderCaps = GetShaderTargetLevel(level);
+    caps->shaderCaps = gles::GetShaderTargetLevel(level);
     // Neither GL core nor ES draws quads: immediate-mode quads go through the quad index buffer.
     caps->hasImmediateQuads = false;
+}
 
+// The driver's strings, the version string's parts and the vendor's flags,
+// logged with the extension string, which is returned.
+std::string ReadDriverStrings(ApiGLES* api, GraphicsCaps* caps)
+{
+    GraphicsCapsGLES& g = caps->gles;
     const char* vendor = api->GetDriverString(gl::kDriverQueryVendor);
     const char* renderer = api->GetDriverString(gl::kDriverQueryRenderer);
     const char* version = api->GetDriverString(gl::kDriverQueryVersion);
@@ -154,21 +174,20 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     printf_console("Vendor:   %s\n", caps->vendorString.c_str());
     printf_console("Version:  %s\n", caps->versionString.c_str());
     printf_console("GLES:     %d\n", g.esMajorVersion);
-    const std::string extensions = api->GetExtensionString();
+    std::string extensions = api->GetExtensionString();
     if (extensions.empty())
         printf_console("glGetString(GL_EXTENSIONS) - failure\n");
     else
         DebugTextLineByLine(extensions.c_str());
+    return extensions;
+}
 
-    Rules r{api, level, g.forceClamped};
-    const bool noExt = extensions.empty();
-    // With no extension string every extension rule is off.
-    Rules rx = r;
-    if (noExt)
-        rx.clamped = true;
-    auto ext = [&](const char* names) { return !noExt && r.Any(names); };
-
-    // Limits.
+// Texture units, sizes, anisotropy, render targets and vertex attributes.
+void ReadLimits(ApiGLES* api, GraphicsCaps* caps, const CapsRules& q)
+{
+    GraphicsCapsGLES& g = caps->gles;
+    const Rules& r = q.r;
+    auto ext = [&](const char* names) { return q.Ext(names); };
     int units = api->QueryCap(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
     units = units > 32 ? 32 : units;
     caps->maxTexUnits = caps->maxTexImageUnits = units;
@@ -190,8 +209,16 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     int attributes = api->QueryCap(GL_MAX_VERTEX_ATTRIBS);
     g.maxAttributes = attributes > 11 ? 11 : attributes;
     caps->maxVertexAttribs = g.maxAttributes;
+}
 
-    // Shared features.
+// What every GL device shares: shaders, instancing, multisampling, textures and targets.
+void ReadSharedFeatures(ApiGLES* api, GraphicsCaps* caps, const CapsRules& q)
+{
+    GraphicsCapsGLES& g = caps->gles;
+    const Rules& r = q.r;
+    const Rules& rx = q.rx;
+    const bool noExt = q.noExt;
+    auto ext = [&](const char* names) { return q.Ext(names); };
     caps->hasComputeShaders = r.AtLeast(11) || r.ES31() || (!noExt && r.Ext("GL_ARB_compute_shader") && r.Ext("GL_ARB_shader_image_load_store") && r.Ext("GL_ARB_shader_storage_buffer_object"));
     caps->hasInstancing = rx.Feature(6, r.ES3(), "GL_NV_draw_instanced GL_EXT_draw_instanced GL_ARB_draw_instanced");
     caps->hasMultiSample = r.ES3() || r.Desktop() || (!rx.clamped && ext("GL_EXT_multisampled_render_to_texture GL_IMG_multisampled_render_to_texture GL_ARB_framebuffer_object GL_APPLE_framebuffer_multisample"));
@@ -250,8 +277,15 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
         if (info.values[0] == 5 && info.values[1] == 6 && info.values[2] == 5)
             g.defaultRenderTextureFormat = 4;
     }
+}
 
-    // GL core flags.
+// The GL device's own flags: sRGB, shader stages, buffers, framebuffers, queries and limits.
+void ReadCoreFlags(ApiGLES* api, GraphicsCaps* caps, const CapsRules& q)
+{
+    GraphicsCapsGLES& g = caps->gles;
+    const Rules& r = q.r;
+    const Rules& rx = q.rx;
+    auto ext = [&](const char* names) { return q.Ext(names); };
     g.hasSRGB = rx.Feature(6, r.ES3(), "GL_EXT_sRGB GL_EXT_texture_sRGB");
     caps->hasSRGBReadWrite = (r.Desktop() || r.ES3() || ext("GL_EXT_sRGB GL_ARB_framebuffer_sRGB")) && g.hasSRGB;
     g.hasSRGBDecode = !rx.clamped && ext("GL_EXT_texture_sRGB_decode");
@@ -303,7 +337,7 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     g.hasMultisampleTextures = rx.Feature(6, r.ES31(), "GL_ARB_texture_multisample");
     g.hasTextureBaseLevel = !r.ES2();
     g.isDesktopContext = r.Desktop() || HasARGV(kArgForceDesktopGLContext);
-    if (g.isNVIDIA && level <= kGfxLevelCore33)
+    if (g.isNVIDIA && r.level <= kGfxLevelCore33)
         g.isDesktopContext = false;
     g.hasStencilTexturing = rx.Feature(11, r.ES31(), "GL_ARB_stencil_texturing");
     g.hasSamplerObjects = rx.Feature(7, r.ES3(), "GL_ARB_sampler_objects");
@@ -364,8 +398,15 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
         g.shaderPlatformKeywords[g.shaderPlatformKeywordCount++] = "gles ";
     else if (r.ES())
         g.shaderPlatformKeywords[g.shaderPlatformKeywordCount++] = "gles3 ";
+}
 
-    // Texture formats.
+// The texture formats the level and the extensions allow.
+void ReadTextureFormats(GraphicsCaps* caps, const CapsRules& q)
+{
+    GraphicsCapsGLES& g = caps->gles;
+    const Rules& r = q.r;
+    const Rules& rx = q.rx;
+    auto ext = [&](const char* names) { return q.Ext(names); };
     const bool rg = rx.Feature(6, r.ES3(), "GL_EXT_texture_rg GL_ARB_texture_rg");
     const bool fl = rx.Feature(6, r.ES3(), "GL_OES_texture_float GL_ARB_texture_float");
     const bool half = rx.Feature(6, r.ES3(), "GL_OES_texture_half_float GL_ARB_texture_float");
@@ -398,6 +439,26 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
         t[i] = astc;
     caps->hasS3TCCompression = dxt;
     g.hasDXT = dxt;
+}
+} // namespace
+
+void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
+{
+    ReadVersionAndLevel(api, caps, level);
+    const std::string extensions = ReadDriverStrings(api, caps);
+    GraphicsCapsGLES& g = caps->gles;
+    Rules r{api, level, g.forceClamped};
+    const bool noExt = extensions.empty();
+    // With no extension string every extension rule is off.
+    Rules rx = r;
+    if (noExt)
+        rx.clamped = true;
+    const CapsRules q{r, rx, noExt};
+
+    ReadLimits(api, caps, q);
+    ReadSharedFeatures(api, caps, q);
+    ReadCoreFlags(api, caps, q);
+    ReadTextureFormats(caps, q);
 }
 
 namespace

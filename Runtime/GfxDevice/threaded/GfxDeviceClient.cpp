@@ -443,16 +443,30 @@ void GfxDeviceClient::WaitOnCPUFence(unsigned fence)
 // ---------------------------------------------------------------------------
 // The commands made from their rows
 
+template<auto Operation, class... Args>
+auto* GfxDeviceClient::HandOut(bool& answered, Args&... args)
+{
+    if constexpr (GfxCmdHas<GfxCmdAnswerProbe, GfxCmdMade<Operation> >)
+    {
+        if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
+        {
+            answered = true;
+            return answer;
+        }
+    }
+    return GfxCmdMade<Operation>::Make(*this, args...);
+}
+
 template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation, class... Args>
 auto GfxDeviceClient::WriteRowCommand(Args&&... args)
 {
     typedef GfxCmdOperation<Operation> Op;
     if constexpr (GfxCmdKindMakes(Kind))
     {
-        if constexpr (GfxCmdMadeAnswers<Operation>::value)
-            if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
-                return answer;
-        auto* made = GfxCmdMade<Operation>::Make(*this, args...);
+        bool answered = false;
+        auto* made = HandOut<Operation>(answered, args...);
+        if (answered)
+            return made;
         WriteCommand(Command);
         Op::template WriteMade<Record>(*this, *m_CommandQueue, made, std::forward<Args>(args)...);
         if constexpr (Kind == kGfxCmdKind_MakesSubmitted)
@@ -505,15 +519,13 @@ auto GfxDeviceClient::CallRealDevice(Args&&... args)
     typedef GfxCmdOperation<Operation> Op;
     if constexpr (GfxCmdKindMakes(Kind))
     {
-        if constexpr (GfxCmdMadeAnswers<Operation>::value)
-            if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
-                return answer;
-        auto* made = GfxCmdMade<Operation>::Make(*this, args...);
-        if (m_RealDevice != nullptr)
+        bool answered = false;
+        auto* made = HandOut<Operation>(answered, args...);
+        if (!answered && m_RealDevice != nullptr)
             GfxCmdMade<Operation>::Store(*made, Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...));
         return made;
     }
-    else if constexpr (GfxCmdAnswersOnBothPaths<Operation>::value)
+    else if constexpr (GfxCmdHas<GfxCmdOnBothPathsProbe, GfxCmdWrittenAnswer<Operation> >)
     {
         if (m_RealDevice != nullptr)
             Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);

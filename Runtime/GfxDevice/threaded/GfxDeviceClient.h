@@ -180,6 +180,10 @@ private:
     /// with the real device's answer in it.
     template<GfxCmdKind Kind, auto Operation, class... Args>
     auto CallRealDevice(Args&&... args);
+    /// What a making operation hands out: the object the client answers first
+    /// (answered set: nothing is written or called), else a new one.
+    template<auto Operation, class... Args>
+    auto* HandOut(bool& answered, Args&... args);
     /// Identity transforms, all dirty.
     void ResetTransformCache();
     // The copies the rows' methods keep for the getters (GfxCommands.inc names

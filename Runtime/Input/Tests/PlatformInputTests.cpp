@@ -1,6 +1,8 @@
 #include "Runtime/Input/Tests/PlatformInputTestSupport.h"
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Input/InputScreenHooks.h"
+#include "Platform/Quartz/CGDisplay.h"
 
 namespace
 {
@@ -216,6 +218,74 @@ TEST_F(PlatformInputTest, MousePosition)
     const Vector2f fromPoint = MacOSGlobalPointToLocal(Point{100, 200});
     EXPECT_FLOAT_EQ(100.0f, fromPoint.x);
     EXPECT_FLOAT_EQ(350.0f, fromPoint.y);
+}
+
+namespace
+{
+struct RecordedScreen
+{
+    bool present = true;
+    bool fullScreen = false;
+    int height = 0;
+    int switchCallbackSets = 0;
+    void (*switchCallback)() = nullptr;
+};
+RecordedScreen gRecordedScreen;
+}
+
+// Without a provider the mouse reads the screen the hook table answers, over
+// the main display; without the table there is no screen at all.
+TEST_F(PlatformInputTest, TheScreenManagerIsAskedThroughTheHookTable)
+{
+    const InputScreenHooks saved = gInputScreenHooks;
+    gRecordedScreen = RecordedScreen();
+    gInputScreenHooks.screenState = [](bool& fullScreen, int& height) {
+        fullScreen = gRecordedScreen.fullScreen;
+        height = gRecordedScreen.height;
+        return gRecordedScreen.present;
+    };
+    gInputScreenHooks.setResolutionSwitchCallback = [](void (*callback)()) {
+        ++gRecordedScreen.switchCallbackSets;
+        gRecordedScreen.switchCallback = callback;
+    };
+    SetInputScreenGeometryProvider(nullptr);
+    const CGRect display = CGDisplayBounds(CGMainDisplayID());
+
+    struct Case { bool present; bool fullScreen; int height; bool answered; };
+    const Case cases[] = {{true, false, 480, true}, {true, true, 720, true}, {false, true, 720, false}};
+    for (const Case& c : cases)
+    {
+        gRecordedScreen.present = c.present;
+        gRecordedScreen.fullScreen = c.fullScreen;
+        gRecordedScreen.height = c.height;
+        InputScreenGeometry geometry;
+        geometry.height = -1.0f;
+        EXPECT_EQ(c.answered, GetInputScreenGeometry(geometry)) << c.height;
+        EXPECT_EQ(c.answered && c.fullScreen, geometry.fullScreen) << c.height;
+        EXPECT_FLOAT_EQ(c.answered ? (float)c.height : 0.0f, geometry.height) << c.height;
+        EXPECT_FLOAT_EQ(c.answered ? (float)display.origin.x : 0.0f, geometry.displayOrigin.x) << c.height;
+        EXPECT_FLOAT_EQ(1.0f, geometry.mouseScale.x) << c.height;
+        EXPECT_FLOAT_EQ(0.0f, geometry.mouseOrigin.x) << c.height;
+    }
+
+    InputInit();
+    EXPECT_EQ(1, gRecordedScreen.switchCallbackSets);
+    EXPECT_EQ(&ResetInput, gRecordedScreen.switchCallback) << "a resolution switch resets input";
+    InputShutdown();
+    EXPECT_EQ(2, gRecordedScreen.switchCallbackSets);
+    EXPECT_EQ(nullptr, gRecordedScreen.switchCallback);
+
+    gInputScreenHooks = InputScreenHooks{};
+    InputScreenGeometry none;
+    EXPECT_FALSE(GetInputScreenGeometry(none));
+    events.location = CGPoint{10.0, 20.0};
+    input->SetMousePosition(Vector2f(5.0f, 5.0f));
+    InputReadMousePosition();
+    EXPECT_FLOAT_EQ(0.0f, input->GetMousePosition().x) << "no screen: no position";
+    InputInit();
+    InputShutdown();
+    EXPECT_EQ(2, gRecordedScreen.switchCallbackSets) << "nothing to register with";
+    gInputScreenHooks = saved;
 }
 
 TEST_F(PlatformInputTest, FullScreenMouseButtonHandler)

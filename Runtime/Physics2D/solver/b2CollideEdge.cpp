@@ -24,6 +24,17 @@ void SetCircleContact(b2Manifold* manifold, b2Manifold::Type type, const b2Vec2&
     manifold->points[0].localPoint = circleB->m_p;
 }
 
+// An incident point of the edge-polygon clipping: its position and the
+// features it stands for (the edge's first face or vertex is always index 0).
+void SetIncidentPoint(b2ClipVertex& point, const b2Vec2& position, int32 indexB, uint8 typeA, uint8 typeB)
+{
+    point.v = position;
+    point.id.cf.indexA = 0;
+    point.id.cf.indexB = (uint8)indexB;
+    point.id.cf.typeA = typeA;
+    point.id.cf.typeB = typeB;
+}
+
 // The circle against the edge's first vertex, unless the previous segment owns it.
 void CollideCircleWithEdgeVertexA(b2Manifold* manifold, const b2EdgeShape* edgeA, const b2Vec2& Q, float radius,
                                   const b2CircleShape* circleB)
@@ -109,6 +120,68 @@ void b2CollideEdgeAndCircle(b2Manifold* manifold, const b2EdgeShape* edgeA, cons
 void b2EPCollider::Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const b2Transform& xfA,
                            const b2PolygonShape* polygonBShape, const b2Transform& xfB)
 {
+    SetUpEdge(edgeA, xfA, polygonBShape, xfB);
+
+    // The polygon in the edge's frame.
+    polygonB.count = polygonBShape->m_count;
+    for (int32 i = 0; i < polygonBShape->m_count; ++i)
+    {
+        polygonB.vertices[i] = b2Mul(xf, polygonBShape->m_vertices[i]);
+        polygonB.normals[i] = b2Mul(xf.q, polygonBShape->m_normals[i]);
+    }
+
+    radius = 2.0f * b2_polygonRadius;
+
+    manifold->pointCount = 0;
+
+    b2EPAxis edgeAxis = ComputeEdgeSeparation();
+    if (edgeAxis.type == b2EPAxis::e_noAxis)
+        return;
+    if (edgeAxis.separation > radius)
+        return;
+
+    b2EPAxis polygonAxis = ComputePolygonSeparation();
+    if (polygonAxis.type != b2EPAxis::e_noAxis && polygonAxis.separation > radius)
+        return;
+
+    // Hysteresis favours the edge axis, so that the choice does not flicker.
+    const float k_relativeTol = 0.98f;
+    const float k_absoluteTol = 0.001f;
+
+    b2EPAxis primaryAxis;
+    if (polygonAxis.type == b2EPAxis::e_noAxis)
+        primaryAxis = edgeAxis;
+    else if (polygonAxis.separation > k_relativeTol * edgeAxis.separation + k_absoluteTol)
+        primaryAxis = polygonAxis;
+    else
+        primaryAxis = edgeAxis;
+
+    b2ClipVertex ie[2];
+    b2EPReferenceFace rf;
+    manifold->type = primaryAxis.type == b2EPAxis::e_edgeA ? b2Manifold::e_faceA : b2Manifold::e_faceB;
+    FindIncidentAndReferenceFaces(primaryAxis, ie, rf);
+
+    rf.sideNormal1.Set(rf.normal.y, -rf.normal.x);
+    rf.sideNormal2 = -rf.sideNormal1;
+    rf.sideOffset1 = b2Dot(rf.sideNormal1, rf.faceVertex1);
+    rf.sideOffset2 = b2Dot(rf.sideNormal2, rf.faceVertex2);
+
+    // Clip the incident points to the side planes of the reference face.
+    b2ClipVertex clipPoints1[2];
+    b2ClipVertex clipPoints2[2];
+    int32 np = b2ClipSegmentToLine(clipPoints1, ie, rf.sideNormal1, rf.sideOffset1, rf.i1);
+    if (np < b2_maxManifoldPoints)
+        return;
+    np = b2ClipSegmentToLine(clipPoints2, clipPoints1, rf.sideNormal2, rf.sideOffset2, rf.i2);
+    if (np < b2_maxManifoldPoints)
+        return;
+
+    WriteManifoldPoints(manifold, primaryAxis, rf, clipPoints2, polygonBShape);
+}
+
+void b2EPCollider::SetUpEdge(const b2EdgeShape* edgeA, const b2Transform& xfA, const b2PolygonShape* polygonBShape,
+                             const b2Transform& xfB)
+{
     xf = b2MulT(xfA, xfB);
     centroidB = b2Mul(xf, polygonBShape->m_centroid);
 
@@ -145,8 +218,15 @@ void b2EPCollider::Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const
         offset2 = b2Dot(normal2, centroidB - vertex2);
     }
 
-    // Which side of the edge the polygon is on, and the range of normals a
-    // polygon axis may have without catching on a neighbouring segment.
+    ChooseSide(hasVertex0, hasVertex3, convex1, convex2, offset0, offset1, offset2);
+    normal = front ? normal1 : -normal1;
+}
+
+// Which side of the edge the polygon is on, and the range of normals a
+// polygon axis may have without catching on a neighbouring segment.
+void b2EPCollider::ChooseSide(bool hasVertex0, bool hasVertex3, bool convex1, bool convex2, float offset0,
+                              float offset1, float offset2)
+{
     if (hasVertex0 && hasVertex3)
     {
         if (convex1 && convex2)
@@ -282,48 +362,13 @@ void b2EPCollider::Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const
             upperLimit = normal1;
         }
     }
-    normal = front ? normal1 : -normal1;
+}
 
-    // The polygon in the edge's frame.
-    polygonB.count = polygonBShape->m_count;
-    for (int32 i = 0; i < polygonBShape->m_count; ++i)
-    {
-        polygonB.vertices[i] = b2Mul(xf, polygonBShape->m_vertices[i]);
-        polygonB.normals[i] = b2Mul(xf.q, polygonBShape->m_normals[i]);
-    }
-
-    radius = 2.0f * b2_polygonRadius;
-
-    manifold->pointCount = 0;
-
-    b2EPAxis edgeAxis = ComputeEdgeSeparation();
-    if (edgeAxis.type == b2EPAxis::e_noAxis)
-        return;
-    if (edgeAxis.separation > radius)
-        return;
-
-    b2EPAxis polygonAxis = ComputePolygonSeparation();
-    if (polygonAxis.type != b2EPAxis::e_noAxis && polygonAxis.separation > radius)
-        return;
-
-    // Hysteresis favours the edge axis, so that the choice does not flicker.
-    const float k_relativeTol = 0.98f;
-    const float k_absoluteTol = 0.001f;
-
-    b2EPAxis primaryAxis;
-    if (polygonAxis.type == b2EPAxis::e_noAxis)
-        primaryAxis = edgeAxis;
-    else if (polygonAxis.separation > k_relativeTol * edgeAxis.separation + k_absoluteTol)
-        primaryAxis = polygonAxis;
-    else
-        primaryAxis = edgeAxis;
-
-    b2ClipVertex ie[2];
-    b2EPReferenceFace rf;
+void b2EPCollider::FindIncidentAndReferenceFaces(const b2EPAxis& primaryAxis, b2ClipVertex ie[2],
+                                                 b2EPReferenceFace& rf) const
+{
     if (primaryAxis.type == b2EPAxis::e_edgeA)
     {
-        manifold->type = b2Manifold::e_faceA;
-
         // The polygon edge most anti-parallel to the normal.
         int32 bestIndex = 0;
         float bestValue = b2Dot(normal, polygonB.normals[0]);
@@ -340,17 +385,8 @@ void b2EPCollider::Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const
         int32 i1 = bestIndex;
         int32 i2 = i1 + 1 < polygonB.count ? i1 + 1 : 0;
 
-        ie[0].v = polygonB.vertices[i1];
-        ie[0].id.cf.indexA = 0;
-        ie[0].id.cf.indexB = (uint8)i1;
-        ie[0].id.cf.typeA = b2ContactFeature::e_face;
-        ie[0].id.cf.typeB = b2ContactFeature::e_vertex;
-
-        ie[1].v = polygonB.vertices[i2];
-        ie[1].id.cf.indexA = 0;
-        ie[1].id.cf.indexB = (uint8)i2;
-        ie[1].id.cf.typeA = b2ContactFeature::e_face;
-        ie[1].id.cf.typeB = b2ContactFeature::e_vertex;
+        SetIncidentPoint(ie[0], polygonB.vertices[i1], i1, b2ContactFeature::e_face, b2ContactFeature::e_vertex);
+        SetIncidentPoint(ie[1], polygonB.vertices[i2], i2, b2ContactFeature::e_face, b2ContactFeature::e_vertex);
 
         if (front)
         {
@@ -368,45 +404,22 @@ void b2EPCollider::Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const
             rf.faceVertex2 = vertex1;
             rf.normal = -normal1;
         }
-    }
-    else
-    {
-        manifold->type = b2Manifold::e_faceB;
-
-        ie[0].v = vertex1;
-        ie[0].id.cf.indexA = 0;
-        ie[0].id.cf.indexB = (uint8)primaryAxis.index;
-        ie[0].id.cf.typeA = b2ContactFeature::e_vertex;
-        ie[0].id.cf.typeB = b2ContactFeature::e_face;
-
-        ie[1].v = vertex2;
-        ie[1].id.cf.indexA = 0;
-        ie[1].id.cf.indexB = (uint8)primaryAxis.index;
-        ie[1].id.cf.typeA = b2ContactFeature::e_vertex;
-        ie[1].id.cf.typeB = b2ContactFeature::e_face;
-
-        rf.i1 = primaryAxis.index;
-        rf.i2 = rf.i1 + 1 < polygonB.count ? rf.i1 + 1 : 0;
-        rf.faceVertex1 = polygonB.vertices[rf.i1];
-        rf.faceVertex2 = polygonB.vertices[rf.i2];
-        rf.normal = polygonB.normals[rf.i1];
+        return;
     }
 
-    rf.sideNormal1.Set(rf.normal.y, -rf.normal.x);
-    rf.sideNormal2 = -rf.sideNormal1;
-    rf.sideOffset1 = b2Dot(rf.sideNormal1, rf.faceVertex1);
-    rf.sideOffset2 = b2Dot(rf.sideNormal2, rf.faceVertex2);
+    SetIncidentPoint(ie[0], vertex1, primaryAxis.index, b2ContactFeature::e_vertex, b2ContactFeature::e_face);
+    SetIncidentPoint(ie[1], vertex2, primaryAxis.index, b2ContactFeature::e_vertex, b2ContactFeature::e_face);
 
-    // Clip the incident points to the side planes of the reference face.
-    b2ClipVertex clipPoints1[2];
-    b2ClipVertex clipPoints2[2];
-    int32 np = b2ClipSegmentToLine(clipPoints1, ie, rf.sideNormal1, rf.sideOffset1, rf.i1);
-    if (np < b2_maxManifoldPoints)
-        return;
-    np = b2ClipSegmentToLine(clipPoints2, clipPoints1, rf.sideNormal2, rf.sideOffset2, rf.i2);
-    if (np < b2_maxManifoldPoints)
-        return;
+    rf.i1 = primaryAxis.index;
+    rf.i2 = rf.i1 + 1 < polygonB.count ? rf.i1 + 1 : 0;
+    rf.faceVertex1 = polygonB.vertices[rf.i1];
+    rf.faceVertex2 = polygonB.vertices[rf.i2];
+    rf.normal = polygonB.normals[rf.i1];
+}
 
+void b2EPCollider::WriteManifoldPoints(b2Manifold* manifold, const b2EPAxis& primaryAxis, const b2EPReferenceFace& rf,
+                                       const b2ClipVertex clipPoints2[2], const b2PolygonShape* polygonBShape) const
+{
     if (primaryAxis.type == b2EPAxis::e_edgeA)
     {
         manifold->localNormal = rf.normal;

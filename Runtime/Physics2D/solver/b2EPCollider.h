@@ -50,6 +50,24 @@ struct b2EPCollider
     /// The polygon edge of largest separation whose normal lies within the admitted range.
     b2EPAxis ComputePolygonSeparation();
 
+    // The steps of Collide.
+    /// The edge in the polygon's frame: the polygon's transform and centroid,
+    /// the edge's vertices and normals, the side the polygon is on and the
+    /// collision normal.
+    void SetUpEdge(const b2EdgeShape* edgeA, const b2Transform& xfA, const b2PolygonShape* polygonB,
+                   const b2Transform& xfB);
+    /// Which side of the edge the polygon is on (front), and the range of
+    /// normals a polygon axis may have without catching on a neighbour, from
+    /// the neighbours' convexity and the centroid's offsets from each segment.
+    void ChooseSide(bool hasVertex0, bool hasVertex3, bool convex1, bool convex2, float offset0, float offset1,
+                    float offset2);
+    /// The incident edge's two points and the reference face of the axis.
+    void FindIncidentAndReferenceFaces(const b2EPAxis& primaryAxis, b2ClipVertex ie[2], b2EPReferenceFace& rf) const;
+    /// The manifold's normal, point and the clipped points within the radius,
+    /// in the frame of the axis's shape.
+    void WriteManifoldPoints(b2Manifold* manifold, const b2EPAxis& primaryAxis, const b2EPReferenceFace& rf,
+                             const b2ClipVertex clipPoints2[2], const b2PolygonShape* polygonB) const;
+
     b2EPPolygon polygonB;
     b2Transform xf;
     b2Vec2 centroidB;

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Input/InputScreenHooks.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -301,4 +302,45 @@ TEST(PlayerFrameServices, WithoutTheShellTheHeadlessScreenHasNothingToSwitchInBa
     EXPECT_EQ(960, screen->GetHeight());
     if (ownScreen)
         ReleaseScreenManager();
+}
+
+namespace
+{
+int gInputSwitches = 0;
+}
+
+// Input reads the screen manager through the table the player's services
+// install: the headless screen's size and flag, and its switch callback.
+TEST(PlayerFrameServices, InputAsksTheScreenManagerThroughTheInstalledTable)
+{
+    ASSERT_NE(nullptr, gInputScreenHooks.screenState);
+    ASSERT_NE(nullptr, gInputScreenHooks.setResolutionSwitchCallback);
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    if (ownScreen)
+        InitScreenManager();
+    HeadlessScreenManager* screen = GetHeadlessScreenManagerPtr();
+    ASSERT_NE(nullptr, screen);
+    screen->SetSize(800, 600);
+    bool fullScreen = true;
+    int height = 0;
+    EXPECT_TRUE(gInputScreenHooks.screenState(fullScreen, height));
+    EXPECT_FALSE(fullScreen);
+    EXPECT_EQ(600, height);
+
+    gInputSwitches = 0;
+    gInputScreenHooks.setResolutionSwitchCallback([] { ++gInputSwitches; });
+    screen->SetIsFullScreenImmediate(true);
+    EXPECT_EQ(1, gInputSwitches);
+    EXPECT_TRUE(gInputScreenHooks.screenState(fullScreen, height));
+    EXPECT_TRUE(fullScreen);
+    gInputScreenHooks.setResolutionSwitchCallback(nullptr);
+    screen->SetIsFullScreenImmediate(false);
+    EXPECT_EQ(1, gInputSwitches);
+    if (ownScreen)
+        ReleaseScreenManager();
+
+    if (GetScreenManagerPtr() == nullptr)
+    {
+        EXPECT_FALSE(gInputScreenHooks.screenState(fullScreen, height)) << "no screen manager";
+    }
 }

@@ -82,10 +82,14 @@ RECORDED = "Audio: recorded 2.0 s, rms "
 MOVIE_LINES = [
     "Audio: movie duration 2 playing True",
     "Audio: movie playing False",
-    "Audio: webcams 0",
-    "Audio: webcam no camera available. playing True updated False",
     "Audio: full chroma movie playing False",
 ]
+
+# The web cameras: none on a test machine, where the texture falls back to
+# its placeholder name; a machine with a camera lists it and plays it.
+WEBCAMS = re.compile(r"^Audio: webcams (\d+)$")
+NO_WEBCAM_LINE = "Audio: webcam no camera available. playing True updated False"
+WEBCAM_PLAYING = re.compile(r"^Audio: webcam .+ playing True updated (True|False)$")
 
 # The decoder's refusal of the 4:4:4 movie, at its load and at its play.
 FULL_CHROMA_REFUSAL = "Theora movie in pixel format 4:4:4 cannot be played: only 4:2:0 movies are supported"
@@ -122,8 +126,15 @@ ERRORS = [
 
 def check_movie_log(lines):
     problems = sample_run.expect_lines(lines, MOVIE_LINES)
-    if not any("Cannot find webcam device no camera available." in line for line in lines):
-        problems.append("no error for the web camera's fallback name")
+    counts = [int(m.group(1)) for m in (WEBCAMS.match(line) for line in lines) if m]
+    if len(counts) != 1:
+        problems.append("%d lines of the web cameras' count, want 1" % len(counts))
+    elif counts[0] == 0:
+        problems += sample_run.expect_lines(lines, [NO_WEBCAM_LINE])
+        if not any("Cannot find webcam device no camera available." in line for line in lines):
+            problems.append("no error for the web camera's fallback name")
+    elif not any(WEBCAM_PLAYING.match(line) for line in lines):
+        problems.append("%d web cameras listed, but none is playing" % counts[0])
     if any("Audio: no movie" in line for line in lines):
         problems.append("the screen's material has no movie")
     if not any(FULL_CHROMA_REFUSAL in line for line in lines):
@@ -429,6 +440,7 @@ def device(samples, play_once):
             problems.append("exit status %s" % result["status"])
         problems += sample_run.expect_lines(lines, ["Sample done: played 1 scene"])
         problems += check_log(lines, on_device=True)
+        problems += sample_run.unexpected_reports(lines, "Audio", EXPECTED_REPORTS)
         if any(LOST_LINE in line for line in lines):
             problems.append("the device was lost: " + next(line for line in lines if LOST_LINE in line))
         if any(line.startswith("ALSA lib") for line in lines):
@@ -478,6 +490,7 @@ def device_lost(samples, play_once):
         if result["status"] != 0:
             problems.append("exit status %s" % result["status"])
         problems += sample_run.expect_lines(lines, ["Sample done: played 1 scene"] + LINES)
+        problems += sample_run.unexpected_reports(lines, "Audio", EXPECTED_REPORTS)
         lost = [line for line in lines if LOST_LINE in line]
         if len(lost) != 1:
             problems.append("%d lines tell of the lost device, not one" % len(lost))

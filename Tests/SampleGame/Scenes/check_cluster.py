@@ -253,6 +253,7 @@ def pair(samples, play_once):
         for expected in (ARG_LIST, IN_BACKGROUND):
             if expected not in run["lines"]:
                 problems.append("%s: no line %r" % (role, expected))
+        problems += ["%s: %s" % (role, p) for p in sample_run.unexpected_reports(run["lines"], "Cluster")]
     ours, theirs = summary_of(master["lines"]), summary_of(slave["lines"])
     problems += check_frames(ours, "-1", "master: ") + check_frames(theirs, "0", "slave: ")
     if not isinstance(ours, str) and not isinstance(theirs, str):

@@ -98,6 +98,7 @@ def windowed(samples, play_once):
     captures = os.path.join(home, "captures")
     os.makedirs(captures)
     log = os.path.join(home, "player.log")
+    types = os.path.join(home, "player.messages")
     problems = []
     with sample_run.PrivateDisplay() as display:
         if display is None:
@@ -105,7 +106,7 @@ def windowed(samples, play_once):
             sys.exit(77)
         environment = dict(os.environ, DISPLAY=display, HOME=home, TMPDIR=home, ORVEL_SAMPLE_CAPTURES=captures,
                            ORVEL_SAMPLE_SCENE="Input", ORVEL_SAMPLE_CAPTURE_FACTOR="1",
-                           ORVEL_SAMPLE_INPUT_SECONDS=str(WAIT))
+                           ORVEL_SAMPLE_INPUT_SECONDS=str(WAIT), ORVEL_SAMPLE_MESSAGE_TYPES=types)
         for key in ("ORVEL_SAMPLE_FRAMES", "ORVEL_SAMPLE_SPINNERS", "ORVEL_LOG_FILE"):
             environment.pop(key, None)
 
@@ -146,10 +147,7 @@ def windowed(samples, play_once):
             status = "hang"
     if status != 0:
         problems.append("exit status %s" % status)
-    lines = []
-    if os.path.exists(log):
-        with open(log, errors="replace") as f:
-            lines = f.read().splitlines()
+    lines = sample_run.read_run(log, types)
     if events(lines) != EVENTS:
         problems.append("the pointer events were %s, not %s" % (events(lines), EVENTS))
     problems += sample_run.expect_lines(lines, ['Playing scene %d "Input"' % sample_run.build_scenes().index("Input"),
@@ -157,6 +155,8 @@ def windowed(samples, play_once):
                                                 "Sample done: played 1 scene"])
     if not any(line.startswith(THROWN) for line in lines):
         problems.append("no line of the thrower's exception")
+    # The thrower's exception is the one report the click makes on purpose.
+    problems += sample_run.unexpected_reports(lines, "Input", (THROWN,))
     problems += picture_problems(sample_run.capture_of(lines, "Input"), WINDOW_SIZE, RED)
     if problems:
         print(sample_run.log_tail(lines))

@@ -317,6 +317,7 @@ def windowed(samples, play_once):
     problems += sample_run.expect_lines(lines, ['Playing scene %d "Probes"' % sample_run.build_scenes().index("Probes"),
                                                 "Sample done: played 1 scene"])
     problems += check_log_of(lines, WINDOWED_TEXTURE)
+    problems += sample_run.unexpected_reports(lines, "Probes")
     problems += check_moment(lines, WINDOW_SIZE, True)
     picture = sample_run.capture_of(lines, "Probes")
     problems += picture_problems(picture, WINDOW_SIZE, FRAMES[50], "in the blue region", True)

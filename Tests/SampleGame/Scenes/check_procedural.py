@@ -200,7 +200,7 @@ def traced(samples, play_once):
         problems.append("traced run: %d generations on the procedural-texture thread, not 2 or more" % len(ours))
     if len(ours) != len(starts):
         problems.append("traced run: generations on another thread: %s" % [l for l in starts if TRACE_LINE not in l])
-    problems += ["traced run: " + p for p in check_log(lines)]
+    problems += ["traced run: " + p for p in check_log(lines) + sample_run.unexpected_reports(lines, "Procedural")]
     return problems
 
 

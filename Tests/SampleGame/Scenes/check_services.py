@@ -244,7 +244,7 @@ def two_runs_share_preferences(samples, play_once):
     problems += ["second run: " + p for p in sample_run.expect_lines(second["lines"], [
         'Services: prefs read back runs 1, volume 0.75, name "Orvel player"',
         "Services: prefs stored runs 2",
-    ])]
+    ]) + sample_run.unexpected_reports(second["lines"], "Services", EXPECTED_REPORTS)]
     stored = os.path.join(home, "Library", "Preferences", "com.orvelsamples.samplegame.json")
     if not os.path.isfile(stored):
         problems.append("no preferences file at " + stored)

@@ -26,6 +26,15 @@ import sample_run
 # The reports the scene makes on purpose (sample_run.check_reports): split
 # mode asked for without the player setting.
 EXPECTED_REPORTS = ("Virtual Reality is not supported in this project.",)
+# What the VR devices' cases expect besides: a device that runs in the
+# background refuses the cluster module's start-up request to set it; the
+# stand-in runtime's start line reaches the log through the headset device's
+# log, which names its file; without a headset the device's warning.
+RUN_IN_BACKGROUND = ("Cannot set Application.runInBackground. runInBackground is always true while Virtual "
+                     "Reality is enabled.")
+RUNTIME_STARTED = "Stand-in HMD runtime initialised"
+SPLIT_REPORTS = (RUN_IN_BACKGROUND,)
+HEADSET_REPORTS = (RUN_IN_BACKGROUND, RUNTIME_STARTED)
 
 CREATED = "[VRDevice] Successfully created device split."
 REFUSED = ("Virtual Reality is not supported in this project. "
@@ -218,6 +227,7 @@ def split_device(samples, play_once):
     problems += split
     problems += check_mono_picture(sample_run.extra_capture_of(lines, "VR", "Mono"), eye_widths)
     problems += check_picture(sample_run.capture_of(lines, "VR"), WINDOW_SIZE)
+    problems += sample_run.unexpected_reports(lines, "VR", EXPECTED_REPORTS + SPLIT_REPORTS)
     if problems:
         print(sample_run.log_tail(lines))
     return problems
@@ -237,6 +247,7 @@ def split_device_batch(samples, play_once):
     problems += split
     problems += check_mono_picture(sample_run.extra_capture_of(lines, "VR", "Mono"), eye_widths, 2)
     problems += check_picture(sample_run.capture_of(lines, "VR"))
+    problems += sample_run.unexpected_reports(lines, "VR", EXPECTED_REPORTS + SPLIT_REPORTS)
     if problems:
         print(sample_run.log_tail(lines))
     return problems
@@ -325,6 +336,7 @@ def headset(samples, play_once):
             if abs(centre - expected) > CENTRE_TOLERANCE:
                 problems.append("the left eye sees the bar at x %.1f, not %.1f as the frame-30 pose puts it" %
                                 (centre, expected))
+    problems += sample_run.unexpected_reports(lines, "VR", EXPECTED_REPORTS + HEADSET_REPORTS)
     if problems:
         print(sample_run.log_tail(lines))
     return problems
@@ -340,6 +352,7 @@ def no_headset(samples, play_once):
     if not any(line.startswith(NO_HEADSET_WARNING) for line in lines):
         problems.append("no warning that the headset is not present")
     problems += check_picture(sample_run.extra_capture_of(lines, "VR", "Headset"))
+    problems += sample_run.unexpected_reports(lines, "VR", EXPECTED_REPORTS + HEADSET_REPORTS + (NO_HEADSET_WARNING,))
     if problems:
         print(sample_run.log_tail(lines))
     return problems

@@ -227,6 +227,7 @@ def played(samples, home, address):
     if "Web: no server" in lines:
         problems.append("the script saw no server")
     problems += check_log(lines)
+    problems += sample_run.unexpected_reports(lines, "Web")
     problems += check_picture(sample_run.capture_of(lines, "Web"))
     return problems, lines
 
@@ -368,6 +369,8 @@ def analytics(samples, play_once):
                 with open(request_log) as f:
                     requests = f.read().splitlines()
             run_problems += check_log(lines) + analytics_problems(off, lines, requests, home)
+            # With analytics off the upload's refusal is the warning the case asks for.
+            run_problems += sample_run.unexpected_reports(lines, "Web", (ANALYTICS_REFUSAL,) if off else ())
             problems += [label + p for p in run_problems]
             if run_problems:
                 print(sample_run.log_tail(lines))

@@ -193,6 +193,13 @@ public partial class SampleDriver : DizoDadurized
             }
             foreach (Transform mark in marks)
                 mark.SetParent(body, true);
+            // With its copies the scene is drawn without the anisotropic
+            // filtering that the quality level forces on. On llvmpipe, the
+            // rasteriser of a device run here, that filter's work per pixel is
+            // not bounded by its level and soars where a face is seen nearly
+            // edge-on: the capture of 10,000 small copies turned a quarter
+            // took 18 s (0.3 s without).
+            QualitySettings.anisotropicFiltering = 0;
         }
         Debug.Log("Sample started: product \"" + Application.productName + "\", scene \"" + SceneManager.GetActiveScene().name + "\"");
         if (scenes != "")

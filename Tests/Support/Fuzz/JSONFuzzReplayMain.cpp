@@ -31,6 +31,26 @@ extern "C" __attribute__((weak)) void OrvelWriteFuzzSeeds(const char* folder);
 /// Defined by targets that leave threads or services for the end of the replay to stop.
 extern "C" __attribute__((weak)) void OrvelFinishFuzzReplay();
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVEL_REPLAY_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVEL_REPLAY_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(ORVEL_REPLAY_UNDER_ASAN)
+// Under the address sanitizer an allocation the data limit refuses must come
+// back null, as it does from the system's heap, for the reader to report it
+// (the sanitizer's allocator ends the process instead by default); and the
+// blocks it keeps in quarantine after their release count against that limit,
+// where a reader's freed blocks would not, so the quarantine is kept small.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:quarantine_size_mb=8";
+}
+#endif
+
 namespace
 {
 void CollectFiles(const std::string& path, std::vector<std::string>& files)

@@ -16,7 +16,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Tests/MonoSupport/MonoManagerLayouts.h"
+#include "Runtime/Mono/Tests/Support/MonoManagerLayouts.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Tests/MonoSupport/MonoScriptLayouts.h"
+#include "Runtime/Mono/Tests/Support/MonoScriptLayouts.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/Fuzz/SeedCorpusWriter.h"
 

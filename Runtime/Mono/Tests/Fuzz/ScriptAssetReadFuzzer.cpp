@@ -14,7 +14,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Tests/MonoSupport/MonoScriptLayouts.h"
+#include "Runtime/Mono/Tests/Support/MonoScriptLayouts.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"

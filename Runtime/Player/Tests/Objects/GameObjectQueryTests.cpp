@@ -2,10 +2,13 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
 namespace
@@ -131,5 +134,91 @@ TEST_F(GameObjectQueryTest, MessagesGoToActiveGameObjectsAndSmartResetRunsInOrde
     Journal().clear();
     SmartResetObject(*a);
     EXPECT_EQ(std::vector<std::string>{"awake a 0"}, Journal());
+}
+
+// A receiver may destroy, deactivate or add to game objects, before or after
+// its own place in the message's walk, and within or beyond the few places the
+// walk reads ahead: each game object gets the message as it is when its turn
+// comes, and those destroyed by then get nothing. In a scene that grew the
+// registry the game objects are found in parts by the job queue's workers, and
+// the message still takes the map's order.
+TEST_F(GameObjectQueryTest, MessagesToEveryoneMeetEachGameObjectAsItIsWhenItsTurnComes)
+{
+    for (int more : {0, 33000})
+    {
+        SCOPED_TRACE(more);
+        const bool ownQueue = more != 0 && !JobQueueCreated();
+        if (ownQueue)
+            CreateJobQueueWithWorkerCountForTests(3);
+        const int kCount = 40;
+        std::vector<GameObject*> made;
+        for (int i = 0; i < kCount + more; ++i)
+        {
+            GameObject& go = NewGameObject("Receiver");
+            go.AddComponentInternal(NewJournalComponent(std::to_string(i)));
+            made.push_back(&go);
+        }
+        EXPECT_EQ(more != 0, Object::ms_IDToPointer->bucket_count() > InstanceIdToObjectPtrHashMap::kInitialBucketCount);
+        // The walk's order: the game objects as the map holds them.
+        std::vector<GameObject*> order;
+        dynamic_array<int> ids(kMemTempAlloc);
+        Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, ids, false);
+        std::sort(made.begin(), made.end());
+        for (int id : ids)
+        {
+            GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id));
+            if (std::binary_search(made.begin(), made.end(), go))
+                order.push_back(go);
+        }
+        ASSERT_EQ(made.size(), order.size());
+        auto tag = [](GameObject* go) { return static_cast<JournalComponent&>(go->GetComponentAtIndex(1)).tag; };
+        // At the 11th receiver: destroyed, the 4th (served already), the 13th
+        // (two ahead) and the 31st; deactivated, the 15th; the 17th gains a
+        // second receiver.
+        static std::function<void(JournalComponent&)> s_OnReceive;
+        static std::vector<std::string> s_Received;
+        s_Received.clear();
+        JournalComponent* added = NewJournalComponent("added");
+        const std::string trigger = tag(order[10]);
+        s_OnReceive = [&](JournalComponent& receiver) {
+            if (receiver.tag != trigger)
+                return;
+            for (int at : {3, 12, 30})
+                DestroyObjectHighLevel(order[at]);
+            order[14]->Deactivate(Orvel::kNormalDeactivate);
+            order[16]->AddComponentInternal(added);
+        };
+        std::vector<std::string> expected;
+        for (size_t at = 0; at < order.size(); ++at)
+        {
+            if (at != 12 && at != 14 && at != 30)
+                expected.push_back(tag(order[at]));
+            if (at == 16)
+                expected.push_back("added");
+        }
+        RebuildMessageTables([]() {
+            Orvel::GameObject::RegisterMessageHandler(
+                ClassTraits_Component::kClassID, kLayerChanged,
+                [](void* receiver, int, MessageData&) {
+                    if (JournalComponent* journal = dynamic_cast<JournalComponent*>(static_cast<Object*>(receiver)))
+                    {
+                        s_Received.push_back(journal->tag);
+                        if (s_OnReceive)
+                            s_OnReceive(*journal);
+                    }
+                },
+                0);
+        });
+        MessageData data;
+        SendMessageToEveryone(kLayerChanged, data);
+        RebuildMessageTables(nullptr);
+        s_OnReceive = nullptr;
+        EXPECT_EQ(expected, s_Received);
+        // The next case, and the next test, find the registry as it was.
+        TearDown();
+        Object::CompactIDMap();
+        if (ownQueue)
+            DestroyJobQueue();
+    }
 }
 }

@@ -103,6 +103,22 @@ namespace IMGUICalls
             return length.ToString();
         }
 
+        // Events left to the collector while a script makes large strings: the
+        // collections those allocations start run while the runtime's
+        // finalizer thread frees the events found before. Returns the
+        // characters made.
+        public static string FinalizedWhileAllocating()
+        {
+            long characters = 0;
+            for (int round = 0; round < 100; ++round)
+            {
+                for (int i = 0; i < 50; ++i)
+                    new Event();
+                characters += new string('x', 1 << 20).Length;
+            }
+            return characters.ToString();
+        }
+
         static List<KeyValuePair<string, Action<Event>>> InstanceCalls()
         {
             var calls = new List<KeyValuePair<string, Action<Event>>>();

@@ -1,3 +1,0 @@
-#include "Runtime/ScriptingBindings/ApplicationServices.h"
-
-ApplicationServices gApplicationServices = {};

@@ -1,0 +1,15 @@
+#include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+
+// The internal-call registration of the IMGUI module: the Export
+// functions of the module, in order.
+
+void RegisterModuleICalls_IMGUI()
+{
+    ExportEventBindings();
+    ExportGUIBindings();
+    ExportGUILayoutUtilityBindings();
+    ExportGUISkinBindings();
+    ExportGUIStyleBindings();
+    ExportGUIUtilityBindings();
+}

@@ -1,0 +1,3 @@
+#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
+
+ApplicationServices gApplicationServices = {};

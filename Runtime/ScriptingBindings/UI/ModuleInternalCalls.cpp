@@ -1,0 +1,13 @@
+#include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+
+// The internal-call registration of the UI module: the Export
+// functions of the module, in order.
+
+void RegisterModuleICalls_UI()
+{
+    ExportCanvasGroupBindings();
+    ExportCanvasRendererBindings();
+    ExportUICanvasBindings();
+    ExportRectTransformUtilBindings();
+}

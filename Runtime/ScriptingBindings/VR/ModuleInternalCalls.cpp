@@ -1,0 +1,10 @@
+#include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+
+// The internal-call registration of the VR module: the Export
+// functions of the module, in order.
+
+void RegisterModuleICalls_VR()
+{
+    ExportVRBindings();
+}

@@ -1,0 +1,12 @@
+#include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
+
+// The internal-call registration of the OrvelWebRequest module: the Export
+// functions of the module, in order.
+
+void RegisterModuleICalls_OrvelWebRequest()
+{
+    ExportUploadHandlerBindings();
+    ExportDownloadHandlerBindings();
+    ExportWebRequestBindings();
+}
