@@ -1,15 +1,20 @@
 // Web request costs against their baselines: GETs through OrvelWebRequest
 // and through WWW against a bare libcurl easy handle, a 4 MiB bundle
 // downloaded through DownloadHandlerAssetBundle into the bundle cache against
-// the same GET through bare libcurl, the script handler's ring against
+// the same GET through bare libcurl storing the bytes in a cache entry's files
+// by hand (and, for information, discarding them), the script handler's ring against
 // memcpy, and the WWW buffer growth against a single malloc. The HTTP
 // benchmarks talk to the local Python test server on 127.0.0.1.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -180,6 +185,64 @@ void BM_CurlEasyGetBundle4MiB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)Archives().archive.size());
 }
 BENCHMARK(BM_CurlEasyGetBundle4MiB)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+size_t WriteBytesToDescriptor(char* bytes, size_t size, size_t count, void* descriptor)
+{
+    const size_t length = size * count;
+    size_t written = 0;
+    while (written < length)
+    {
+        const ssize_t step = write(*static_cast<int*>(descriptor), bytes + written, length - written);
+        if (step <= 0)
+            return 0; // the transfer stops with a write error
+        written += (size_t)step;
+    }
+    return length;
+}
+
+// The fair floor of the bundle into the cache: what storing the download in a
+// cache entry takes by hand. The same GET through a bare easy handle writes
+// the bytes, as they arrive, into a data file in a new folder, then an info
+// file beside it (its form: "-1", the time stamp, the count and the name), and
+// renames the folder into the cache's place. The engine besides reads the
+// archive's header and tables as the bytes arrive and writes the entry's
+// header for the blocks it stores; the plain download above stores nothing.
+void BM_CurlEasyGetBundle4MiBIntoCacheFilesByHand(benchmark::State& state)
+{
+    const std::string url = Archives().server.Url("/archive");
+    const std::string root = Archives().scratch + "/by-hand";
+    mkdir(root.c_str(), 0755);
+    const std::string temporary = root + "/download", entry = root + "/entry";
+    curl_global_init(CURL_GLOBAL_SSL);
+    bool stored = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const int removed = std::system(("rm -rf '" + entry + "'").c_str());
+        (void)removed;
+        state.ResumeTiming();
+        mkdir(temporary.c_str(), 0755);
+        int data = open((temporary + "/__data").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBytesToDescriptor);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &data);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        stored = curl_easy_perform(curl) == CURLE_OK && stored;
+        curl_easy_cleanup(curl);
+        stored = data >= 0 && close(data) == 0 && stored;
+        char info[64];
+        const int length = snprintf(info, sizeof(info), "-1\n%lld\n1\n__data\n", (long long)time(nullptr));
+        const int descriptor = open((temporary + "/__info").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        stored = descriptor >= 0 && write(descriptor, info, (size_t)length) == length && close(descriptor) == 0 && stored;
+        stored = rename(temporary.c_str(), entry.c_str()) == 0 && stored;
+    }
+    curl_global_cleanup();
+    if (!stored)
+        state.SkipWithError("the bytes were not stored");
+    state.SetBytesProcessed(state.iterations() * (int64_t)Archives().archive.size());
+}
+BENCHMARK(BM_CurlEasyGetBundle4MiBIntoCacheFilesByHand)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_DownloadHandlerAssetBundleIntoCache4MiB(benchmark::State& state)
 {

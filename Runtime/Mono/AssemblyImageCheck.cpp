@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -140,6 +141,19 @@ const TableSchema kTables[kTableCount] = {
 #undef BLOB
 #undef TAB
 #undef COD
+
+// The processors this process may run on (a processor set given by taskset
+// or a container leaves fewer than are online): threads beyond them do not
+// check in parallel, they only take turns. At least 1.
+size_t UsableProcessors()
+{
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof(usable), &usable) == 0 && CPU_COUNT(&usable) > 0)
+        return (size_t)CPU_COUNT(&usable);
+    const unsigned online = std::thread::hardware_concurrency();
+    return online > 1 ? online : 1;
+}
 
 uint32_t ReadU16(const uint8_t* p)
 {
@@ -447,8 +461,10 @@ private:
     // the threads.
     bool CheckMethodBodies(std::string& error)
     {
-        std::stable_sort(m_Bodies.begin(), m_Bodies.end(),
-                         [](const BodyRow& a, const BodyRow& b) { return a.rva < b.rva; });
+        // Compilers lay the bodies out in row order: the sort is then skipped.
+        const auto byAddress = [](const BodyRow& a, const BodyRow& b) { return a.rva < b.rva; };
+        if (!std::is_sorted(m_Bodies.begin(), m_Bodies.end(), byAddress))
+            std::stable_sort(m_Bodies.begin(), m_Bodies.end(), byAddress);
         const MethodBodyMetadata metadata{ m_Rows, kTableCount, m_UserStrings.present ? m_UserStrings.size : 0 };
         // Per body: its extent, kFailed, or kUnchecked (checked in the walk).
         const uint64_t kUnchecked = ~(uint64_t)0, kFailed = kUnchecked - 1;
@@ -488,8 +504,8 @@ private:
     {
         const size_t count = m_Bodies.size();
         const size_t kBodiesPerThread = 4096;
-        const unsigned processors = std::thread::hardware_concurrency();
-        const size_t threads = std::min<size_t>({count / kBodiesPerThread, processors > 1 ? processors : 1, 4});
+        const size_t processors = UsableProcessors();
+        const size_t threads = std::min<size_t>({count / kBodiesPerThread, processors, 4});
         if (threads < 2)
             return;
         extents.assign(count, unchecked);

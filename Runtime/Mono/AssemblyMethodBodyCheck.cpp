@@ -24,6 +24,7 @@ enum : uint32_t
 };
 
 // What follows an opcode, as the CLI standard defines its instruction set.
+// The walk takes the kinds before kBranch1 as bytes to step over only.
 enum Operand
 {
     kInvalid,
@@ -40,7 +41,8 @@ enum Operand
     kTypeToken,
     kAnyToken,
     kStringToken,
-    kSignatureToken
+    kSignatureToken,
+    kOperandCount
 };
 
 constexpr Operand OneByteOperand(uint8_t opcode)
@@ -125,11 +127,40 @@ constexpr Operand TwoByteOperand(uint8_t opcode)
     }
 }
 
+/// The bytes that follow an opcode of each operand kind (a switch's count; its
+/// targets come after it).
+constexpr uint8_t kOperandSizes[kOperandCount] = {
+    0, // kInvalid (refused before its size is asked)
+    0, // kNone
+    1, // kBytes1
+    2, // kBytes2
+    4, // kBytes4
+    8, // kBytes8
+    1, // kBranch1
+    4, // kBranch4
+    4, // kSwitch
+    4, 4, 4, 4, 4, 4 // the tokens
+};
+
+/// An opcode's operand kind and the bytes of its operand, read together: the
+/// walk's next instruction waits for the size, and a second look-up by the
+/// kind would lengthen that wait.
+struct OpcodeShape
+{
+    uint8_t operand;
+    uint8_t size;
+};
+
+constexpr OpcodeShape ShapeOf(Operand operand)
+{
+    return OpcodeShape{ (uint8_t)operand, kOperandSizes[operand] };
+}
+
 /// The operands of every opcode, looked up per instruction.
 struct OperandTable
 {
-    Operand oneByte[256];
-    Operand twoByte[256];
+    OpcodeShape oneByte[256];
+    OpcodeShape twoByte[256];
 };
 
 constexpr OperandTable MakeOperandTable()
@@ -137,13 +168,37 @@ constexpr OperandTable MakeOperandTable()
     OperandTable table{};
     for (int opcode = 0; opcode < 256; ++opcode)
     {
-        table.oneByte[opcode] = OneByteOperand((uint8_t)opcode);
-        table.twoByte[opcode] = TwoByteOperand((uint8_t)opcode);
+        table.oneByte[opcode] = ShapeOf(OneByteOperand((uint8_t)opcode));
+        table.twoByte[opcode] = ShapeOf(TwoByteOperand((uint8_t)opcode));
     }
     return table;
 }
 
 constexpr OperandTable kOperands = MakeOperandTable();
+
+static_assert(kBytes8 < kBranch1 && kBranch1 < kBranch4 && kBranch4 < kSwitch && kSwitch < kMethodToken,
+              "the walk steps over the kinds before kBranch1 and checks the tokens after kSwitch");
+
+constexpr uint64_t TableBits(std::initializer_list<uint32_t> tables)
+{
+    uint64_t bits = 0;
+    for (uint32_t table : tables)
+        bits |= (uint64_t)1 << table;
+    return bits;
+}
+
+/// The tables a token of each operand kind may name, one bit a table number
+/// (none for the kinds that take no table token).
+constexpr uint64_t kTokenTables[kOperandCount] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0,
+    TableBits({ kMethodDefTable, kMemberRefTable, kMethodSpecTable }),                  // kMethodToken
+    TableBits({ kFieldTable, kMemberRefTable }),                                        // kFieldToken
+    TableBits({ kTypeDefTable, kTypeRefTable, kTypeSpecTable }),                        // kTypeToken
+    TableBits({ kTypeDefTable, kTypeRefTable, kTypeSpecTable, kMethodDefTable, kMemberRefTable, kMethodSpecTable,
+                kFieldTable }),                                                         // kAnyToken
+    0,                                                                                  // kStringToken
+    TableBits({ kStandAloneSigTable }),                                                 // kSignatureToken
+};
 
 /// The instruction starts and branch targets of the body being checked: kept
 /// by each thread from body to body, so that an image's thousands of bodies
@@ -238,20 +293,16 @@ private:
         return false;
     }
 
+    /// Whether the token of an instruction of a token operand kind names a
+    /// row of a table that kind may name, or for a string a place in the heap.
     bool OperandTokenOk(Operand operand, uint32_t token) const
     {
-        switch (operand)
-        {
-            case kMethodToken: return TokenOf(token, { kMethodDefTable, kMemberRefTable, kMethodSpecTable });
-            case kFieldToken: return TokenOf(token, { kFieldTable, kMemberRefTable });
-            case kTypeToken: return TokenOf(token, { kTypeDefTable, kTypeRefTable, kTypeSpecTable });
-            case kAnyToken:
-                return TokenOf(token, { kTypeDefTable, kTypeRefTable, kTypeSpecTable, kMethodDefTable, kMemberRefTable,
-                                        kMethodSpecTable, kFieldTable });
-            case kSignatureToken: return TokenOf(token, { kStandAloneSigTable });
-            case kStringToken: return (token >> 24) == kUserStringToken && (token & 0x00FFFFFF) < m_Metadata.userStringsSize;
-            default: return true;
-        }
+        const uint32_t table = token >> 24;
+        const uint32_t row = token & 0x00FFFFFF;
+        if (operand == kStringToken)
+            return table == kUserStringToken && row < m_Metadata.userStringsSize;
+        return table < 64 && (kTokenTables[operand] >> table & 1) != 0 && (int)table < m_Metadata.tableCount &&
+               row >= 1 && row <= m_Metadata.rows[table];
     }
 
     std::string At(const char* what, uint64_t offset) const
@@ -261,6 +312,8 @@ private:
 
     // One pass marks where every instruction starts and checks operands and
     // tokens; the branch targets it gathers are checked against the marks.
+    // An operand's size and tables come from tables by its kind, and only the
+    // kinds from kBranch1 on need more than a step over their bytes.
     std::string CheckInstructions()
     {
         m_Starts.assign((size_t)m_CodeSize + 1, 0);
@@ -276,32 +329,27 @@ private:
             starts[(size_t)at] = 1;
             const uint64_t start = at;
             uint8_t opcode = code[at++];
-            Operand operand;
+            OpcodeShape shape;
             if (opcode == 0xFE)
             {
                 if (at >= codeSize)
                     return At("an instruction that runs past its code", start);
-                operand = kOperands.twoByte[code[at++]];
+                shape = kOperands.twoByte[code[at++]];
             }
             else
             {
-                operand = kOperands.oneByte[opcode];
+                shape = kOperands.oneByte[opcode];
             }
-            uint64_t size = 0;
-            switch (operand)
-            {
-                case kInvalid: return At("an unknown instruction", start);
-                case kNone: size = 0; break;
-                case kBytes1: case kBranch1: size = 1; break;
-                case kBytes2: size = 2; break;
-                case kBytes8: size = 8; break;
-                case kSwitch: size = 4; break;
-                default: size = 4; break;
-            }
+            const Operand operand = (Operand)shape.operand;
+            if (operand == kInvalid)
+                return At("an unknown instruction", start);
+            const uint64_t size = shape.size;
             if (size > codeSize - at)
                 return At("an instruction that runs past its code", start);
             const uint8_t* p = code + at;
             at += size;
+            if (operand < kBranch1)
+                continue;
             if (operand == kBranch1)
                 targets.push_back(at + (uint64_t)(int64_t)(int8_t)p[0]);
             else if (operand == kBranch4)
@@ -316,7 +364,7 @@ private:
                 for (uint64_t i = 0; i < count; ++i)
                     targets.push_back(at + (uint64_t)(int64_t)(int32_t)ReadU32(entries + 4 * i));
             }
-            else if (size == 4 && !OperandTokenOk(operand, ReadU32(p)))
+            else if (!OperandTokenOk(operand, ReadU32(p)))
                 return At("a token out of range", start);
         }
         for (uint64_t target : targets)

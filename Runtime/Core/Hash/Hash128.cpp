@@ -1,6 +1,5 @@
 #include "Runtime/Core/Hash/Hash128.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -41,9 +40,15 @@ uint32_t Hash128::PackToUInt32() const
 
 std::string Hash128ToString(const Hash128& hash)
 {
-    char text[33];
+    // Two lower-case digits a byte, as "%02hhx" writes them, from a table:
+    // sixteen formatted writes cost more than the hash a cache path is named by.
+    static const char kDigits[] = "0123456789abcdef";
+    char text[32];
     for (int i = 0; i < 16; ++i)
-        std::snprintf(text + i * 2, 3, "%02hhx", hash.hashData.bytes[i]);
+    {
+        text[2 * i] = kDigits[hash.hashData.bytes[i] >> 4];
+        text[2 * i + 1] = kDigits[hash.hashData.bytes[i] & 15];
+    }
     return std::string(text, 32);
 }
 

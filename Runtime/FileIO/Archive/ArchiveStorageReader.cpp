@@ -97,6 +97,71 @@ private:
     bool m_RanOut = false;
 };
 
+/// A complete archive file seen through its first bytes, read at once, and
+/// its size, taken once: the header, the tables and the paths are many small
+/// fields read in turn, each a call into the file's stream otherwise, and the
+/// stream's seeks between them read its buffer again. Reads that the held
+/// bytes hold are copies; any other read, and a seek other than to a place
+/// within the file's size, goes to the file itself, positioned first, so that
+/// its handler answers it as it would have (a read of nothing, a read past
+/// the end, a seek past the end are answered differently by different
+/// handlers).
+class ArchiveHeadFile : public IFile
+{
+public:
+    ArchiveHeadFile(FileAccessor& file, const dynamic_array<uint8_t>& head, uint64_t size)
+        : m_File(file), m_Head(head), m_Size(size), m_Position(0)
+    {
+    }
+
+    bool IsOpen() const override { return true; }
+    bool Close() override { return true; }
+    bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t* read) override
+    {
+        if (size > 0 && position <= m_Head.size() && size <= m_Head.size() - position)
+        {
+            memcpy(buffer, m_Head.data() + position, (size_t)size);
+            *read = size;
+            m_Position = position + size;
+            return true;
+        }
+        *read = 0;
+        if (position > (uint64_t)INT64_MAX || !m_File.Seek((int64_t)position, kFileOriginBegin))
+            return false;
+        const bool ok = m_File.Read(size, buffer, read);
+        m_Position = m_File.Position();
+        return ok;
+    }
+    bool Read(uint64_t size, void* buffer, uint64_t* read) override { return Read(m_Position, size, buffer, read); }
+    bool Write(uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Write(uint64_t, const void*, uint64_t*) override { return false; }
+    bool Seek(int64_t offset, FileOrigin origin) override
+    {
+        if (origin == kFileOriginBegin && offset >= 0 && (uint64_t)offset <= m_Size)
+        {
+            m_Position = (uint64_t)offset;
+            return true;
+        }
+        if (origin != kFileOriginBegin &&
+            (m_Position > (uint64_t)INT64_MAX || !m_File.Seek((int64_t)m_Position, kFileOriginBegin)))
+            return false;
+        if (!m_File.Seek(offset, origin))
+            return false;
+        m_Position = m_File.Position();
+        return true;
+    }
+    uint64_t Position() const override { return m_Position; }
+    bool SetLength(uint64_t) override { return false; }
+    uint64_t Size() const override { return m_Size; }
+    bool Flush() override { return true; }
+
+private:
+    FileAccessor& m_File;
+    const dynamic_array<uint8_t>& m_Head;
+    uint64_t m_Size;
+    uint64_t m_Position;
+};
+
 /// Runs parse on an accessor over the file from its start (the file stays
 /// open); a status of kArchiveReadShort when the accessor cannot be had.
 template<class Parse>
@@ -160,6 +225,7 @@ ArchiveStorageReader::ArchiveStorageReader()
     , fileOpen(false)
     , dataOffset(0)
     , skipLegacyLzmaSizeField(false)
+    , head(kMemFile)
     , cachedBlocks(kMemFile)
 {
     for (std::atomic<Decompressor*>& decompressor : decompressors)
@@ -207,7 +273,26 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
     }
     fileOpen = true;
 
-    const int32_t result = ReadHeader();
+    int32_t result;
+    fileComplete = false;
+    head.clear();
+    if (dataStillArriving)
+    {
+        result = ReadHeader(file);
+    }
+    else
+    {
+        fileComplete = true;
+        completeFileSize = file.Size();
+        const uint64_t wanted = std::min<uint64_t>(completeFileSize, kHeadSize);
+        head.resize_uninitialized((size_t)wanted);
+        uint64_t held = 0;
+        if (head.size() != wanted || wanted == 0 || !file.Read(wanted, head.data(), &held))
+            held = 0;
+        head.resize_uninitialized((size_t)std::min<uint64_t>(held, wanted));
+        ArchiveHeadFile headFile(file, head, completeFileSize);
+        result = ParseThroughAdapter(&headFile, [&](FileAccessor& source) { return ReadHeader(source); });
+    }
     if (result != kArchiveReadOk)
     {
         if (result == kArchiveReadInvalid)
@@ -235,7 +320,7 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
     }
     // A cut-off archive keeps a readable header while the blocks it lists run
     // past the end of the file: it is refused here, before any node is read.
-    const uint64_t fileSize = file.Size();
+    const uint64_t fileSize = FileSize();
     if (!dataStillArriving && (dataOffset > fileSize || compressedOffsets[count] > fileSize - dataOffset))
     {
         LogError(Format("Archive file is shorter than the blocks it lists: %s", entry.Path()));
@@ -274,7 +359,7 @@ int32_t ArchiveStorageReader::ReadBlocksAndDirectory(FileAccessor& source)
     // Bytes still arriving are bounded by the size the header states, and a
     // table never lists more blocks than its section has bytes.
     const uint64_t stated = std::min<uint64_t>(header.size, header.blocksInfoUncompressedSize);
-    const uint64_t available = dataStillArriving ? std::max<uint64_t>(file.Size(), stated) : file.Size();
+    const uint64_t available = dataStillArriving ? std::max<uint64_t>(FileSize(), stated) : FileSize();
     int32_t result = ReadBlocksInfo(source, header, blocksInfo, available);
     if (result != kArchiveReadOk)
         return result;
@@ -290,7 +375,7 @@ int32_t ArchiveStorageReader::ReadBlocksAndDirectory(FileAccessor& source)
     return kArchiveReadOk;
 }
 
-int32_t ArchiveStorageReader::ReadCompressedBlocksAndDirectory(CompressionType compression)
+int32_t ArchiveStorageReader::ReadCompressedBlocksAndDirectory(CompressionType compression, FileAccessor& source)
 {
     Decompressor* decompressor = CreateDecompressor(compression, kMemTempAlloc);
     if (decompressor == nullptr)
@@ -305,8 +390,9 @@ int32_t ArchiveStorageReader::ReadCompressedBlocksAndDirectory(CompressionType c
     }
     const size_t compressedSize = header.blocksInfoCompressedSize;
     const size_t sectionSize = header.blocksInfoUncompressedSize;
-    const uint64_t position = file.Position();
-    if (!dataStillArriving && (position > file.Size() || compressedSize > file.Size() - position))
+    const uint64_t position = source.Position();
+    const uint64_t fileSize = FileSize();
+    if (!dataStillArriving && (position > fileSize || compressedSize > fileSize - position))
     {
         ORVEL_DELETE(decompressor, kMemTempAlloc);
         return kArchiveReadShort;
@@ -316,7 +402,7 @@ int32_t ArchiveStorageReader::ReadCompressedBlocksAndDirectory(CompressionType c
     compressed.resize_uninitialized(compressedSize);
     uint64_t read = 0;
     int32_t result = kArchiveReadShort;
-    if (compressed.size() == compressedSize && file.Read(compressedSize, compressed.data(), &read) &&
+    if (compressed.size() == compressedSize && source.Read(compressedSize, compressed.data(), &read) &&
         read == compressedSize)
     {
         // The section is inflated no further than its tables need: a prefix is
@@ -346,42 +432,47 @@ int32_t ArchiveStorageReader::ReadCompressedBlocksAndDirectory(CompressionType c
     return result;
 }
 
-int32_t ArchiveStorageReader::ReadHeader()
+uint64_t ArchiveStorageReader::FileSize()
 {
-    if (ReadHeaderSignature(file, header) != kArchiveReadOk)
+    return fileComplete ? completeFileSize : file.Size();
+}
+
+int32_t ArchiveStorageReader::ReadHeader(FileAccessor& source)
+{
+    if (ReadHeaderSignature(source, header) != kArchiveReadOk)
         return kArchiveReadInvalid;
 
     int32_t result;
     if (CanReadAll(header))
     {
         DirectoryInfo directory;
-        result = ReadAll(file, header, blocksInfo, directory);
+        result = ReadAll(source, header, blocksInfo, directory);
         if (result == kArchiveReadOk)
             SetDirectory(directory);
     }
     else if (CanReadHeaderAndBlocksInfo(header))
     {
         // The directory lies inside the stream and is gathered as it is read.
-        result = ReadHeaderAndBlocksInfo(file, header, blocksInfo);
+        result = ReadHeaderAndBlocksInfo(source, header, blocksInfo);
     }
     else
     {
-        result = ArchiveStorageHeader::ReadHeader(file, header);
+        result = ArchiveStorageHeader::ReadHeader(source, header);
         if (result != kArchiveReadOk)
             return result;
         const uint64_t blocksInfoOffset = GetBlocksInfoOffset(header);
-        if (blocksInfoOffset > (uint64_t)INT64_MAX || !file.Seek((int64_t)blocksInfoOffset, kFileOriginBegin))
+        if (blocksInfoOffset > (uint64_t)INT64_MAX || !source.Seek((int64_t)blocksInfoOffset, kFileOriginBegin))
             return kArchiveReadShort;
 
         const uint32_t compression = header.flags & kHeaderCompressionMask;
-        result = compression == kCompressionNone ? ReadBlocksAndDirectory(file)
-                                                 : ReadCompressedBlocksAndDirectory((CompressionType)compression);
+        result = compression == kCompressionNone ? ReadBlocksAndDirectory(source)
+                                                 : ReadCompressedBlocksAndDirectory((CompressionType)compression, source);
     }
     if (result != kArchiveReadOk)
         return result;
 
     dataOffset = GetDataOffset(header);
-    if (dataOffset > (uint64_t)INT64_MAX || !file.Seek((int64_t)dataOffset, kFileOriginBegin))
+    if (dataOffset > (uint64_t)INT64_MAX || !source.Seek((int64_t)dataOffset, kFileOriginBegin))
         return kArchiveReadShort;
 
     // Only the older form keeps this signature after classification.
@@ -805,6 +896,14 @@ bool ArchiveStorageReader::TopUpStreamInput(CachedBlock& block, uint32_t compres
 bool ArchiveStorageReader::ReadFromStorage(uint64_t offset, uint64_t size, void* buffer, uint64_t* actual)
 {
     *actual = 0;
+    if (!skipLegacyLzmaSizeField && size > 0 && offset <= head.size() && dataOffset <= head.size() - offset &&
+        size <= head.size() - offset - dataOffset)
+    {
+        // Bytes the head holds: the first file's header, and often the whole of a small one.
+        memcpy(buffer, head.data() + dataOffset + offset, (size_t)size);
+        *actual = size;
+        return true;
+    }
     Mutex::AutoLock lock(fileMutex);
     if (!skipLegacyLzmaSizeField)
         return file.Read(dataOffset + offset, size, buffer, actual);
@@ -812,19 +911,19 @@ bool ArchiveStorageReader::ReadFromStorage(uint64_t offset, uint64_t size, void*
     uint64_t total = 0;
     if (offset < kLegacyLzmaPropertiesSize)
     {
-        const uint64_t head = std::min<uint64_t>(size, kLegacyLzmaPropertiesSize - offset);
+        const uint64_t properties = std::min<uint64_t>(size, kLegacyLzmaPropertiesSize - offset);
         uint64_t read = 0;
-        if (!file.Read(dataOffset + offset, head, buffer, &read))
+        if (!file.Read(dataOffset + offset, properties, buffer, &read))
             return false;
         total = read;
-        if (read < head || head == size)
+        if (read < properties || properties == size)
         {
             *actual = total;
             return true;
         }
-        offset += head;
-        size -= head;
-        buffer = (uint8_t*)buffer + head;
+        offset += properties;
+        size -= properties;
+        buffer = (uint8_t*)buffer + properties;
     }
     uint64_t read = 0;
     const bool ok = file.Read(dataOffset + offset + kLegacyLzmaSizeFieldSize, size, buffer, &read);

@@ -36,7 +36,9 @@ public:
     enum : uint32_t
     {
         kStreamBufferSize = 131072,
-        kInvalidBlockIndex = 0xFFFFFFFF
+        kInvalidBlockIndex = 0xFFFFFFFF,
+        /// How many of a complete file's first bytes Initialize reads at once.
+        kHeadSize = 4096
     };
 
     /// The largest section this reader decompresses into memory at once: a chunk
@@ -83,12 +85,14 @@ public:
     /// possible) the directory. 0, 1 when the data ran short, -1 when the file
     /// cannot be opened or is no supported archive.
     int32_t Initialize(const FileSystemEntry& entry);
-    int32_t ReadHeader();
+    /// Reads the header, the blocks and the directory from source, a view of
+    /// the archive's file from its start.
+    int32_t ReadHeader(FileAccessor& source);
     /// Reads the blocks info and, with kDirectoryInfoWithBlocksInfo, the directory.
     int32_t ReadBlocksAndDirectory(FileAccessor& file);
-    /// The same from the compressed section at the file's position, inflated
+    /// The same from the compressed section at source's position, inflated
     /// no further than its tables need.
-    int32_t ReadCompressedBlocksAndDirectory(CompressionType compression);
+    int32_t ReadCompressedBlocksAndDirectory(CompressionType compression, FileAccessor& source);
 
     /// Reads from the logical stream; fails at or beyond its end.
     bool Read(uint64_t offset, uint64_t size, void* buffer, uint64_t* actual);
@@ -144,6 +148,9 @@ protected:
 private:
     bool IsStreamedCompressed(uint32_t blockIndex) const;
     void SetDirectory(ArchiveStorageHeader::DirectoryInfo& directory);
+    /// The archive file's size: the one Initialize took for a complete file,
+    /// else the file's own at each call (its bytes may still be arriving).
+    uint64_t FileSize();
 
     MemoryFile* directoryGatherFile;
     std::atomic<bool> directoryRead;
@@ -154,6 +161,13 @@ private:
     uint64_t dataOffset;
     Mutex fileMutex;
     bool skipLegacyLzmaSizeField;
+    /// Set by Initialize for a complete file: its size, taken once, and its
+    /// first bytes (kHeadSize at most), read at once. The header, the tables
+    /// and the first file's header lie there; they are read from memory, and
+    /// the stored bytes inside them are copied from it. Never changed after.
+    bool fileComplete = false;
+    uint64_t completeFileSize = 0;
+    dynamic_array<uint8_t> head;
     dynamic_array<CachedBlock*> cachedBlocks;
     Mutex cacheMutex;
     /// Guards the gathering of an older archive's directory from its stream.

@@ -25,13 +25,16 @@ namespace
 const uint64_t kLocalCopyBufferSize = 64 * 1024;
 const size_t kLinkBufferSize = 1024;
 
-/// An open file: its stream, and whether the stream's last transfer was a
-/// write. A read after a write needs a seek in between; a read after a read,
-/// at the stream's own position, does not, and every seek reaches the kernel.
+/// An open file: its stream, whether the stream's last transfer was a
+/// write, and whether nothing has moved it from the start where it was
+/// opened. A read after a write needs a seek in between; a read after a read,
+/// at the stream's own position, does not, and every seek reaches the kernel,
+/// as does asking a stream that has not been used yet where it is.
 struct OpenStream
 {
     FILE* file;
     bool writing;
+    bool atStart;
 };
 
 inline OpenStream* OpenStreamOf(const FileEntryData& entry)
@@ -45,10 +48,12 @@ inline FILE* StreamOf(const FileEntryData& entry)
     return open != nullptr ? open->file : nullptr;
 }
 
-// A read or write is judged by the stream's error indicator after it.
-bool FinishTransfer(FileEntryData& entry, FILE* stream)
+// A read or write is judged by the stream's error indicator after it. The
+// stream is locked once for the three calls instead of by each: a header is
+// read a field at a time, and each lock is an atomic exchange.
+bool FinishTransferUnlocked(FileEntryData& entry, FILE* stream)
 {
-    if (std::ferror(stream))
+    if (ferror_unlocked(stream))
     {
         entry.lastError = kFileSystemErrorAccessDenied;
         return false;
@@ -59,20 +64,26 @@ bool FinishTransfer(FileEntryData& entry, FILE* stream)
 
 bool ReadAtCurrentPosition(FileEntryData& entry, FILE* stream, uint64_t count, void* buffer, uint64_t* actual)
 {
-    std::clearerr(stream);
-    const size_t read = std::fread(buffer, 1, (size_t)count, stream);
+    flockfile(stream);
+    clearerr_unlocked(stream);
+    const size_t read = fread_unlocked(buffer, 1, (size_t)count, stream);
+    const bool ok = FinishTransferUnlocked(entry, stream);
+    funlockfile(stream);
     if (actual != nullptr)
         *actual = read;
-    return FinishTransfer(entry, stream);
+    return ok;
 }
 
 bool WriteAtCurrentPosition(FileEntryData& entry, FILE* stream, uint64_t count, const void* buffer, uint64_t* actual)
 {
-    std::clearerr(stream);
-    const size_t written = std::fwrite(buffer, 1, (size_t)count, stream);
+    flockfile(stream);
+    clearerr_unlocked(stream);
+    const size_t written = fwrite_unlocked(buffer, 1, (size_t)count, stream);
+    const bool ok = FinishTransferUnlocked(entry, stream);
+    funlockfile(stream);
     if (actual != nullptr)
         *actual = written;
-    return FinishTransfer(entry, stream);
+    return ok;
 }
 
 // A stream that switches between reading and writing needs a seek in between.
@@ -135,7 +146,8 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission,
             errno = EINVAL;
             break;
     }
-    entry.handlerData = stream != nullptr ? ORVEL_NEW(OpenStream, kMemFile)(OpenStream{stream, false}) : nullptr;
+    const bool atStart = permission != kAppendPermission;
+    entry.handlerData = stream != nullptr ? ORVEL_NEW(OpenStream, kMemFile)(OpenStream{stream, false, atStart}) : nullptr;
     entry.handler = this;
     entry.fileHandler = this;
     entry.lastError = stream != nullptr ? kFileSystemErrorNone : ConvertErrnoToFileSystemError(errno);
@@ -148,7 +160,8 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t position, uint64_
     if (open == nullptr)
         return false;
     FILE* stream = open->file;
-    const bool there = !open->writing && ftello(stream) == (off_t)position;
+    const bool there = !open->writing && (open->atStart ? position == 0 : ftello(stream) == (off_t)position);
+    open->atStart = false;
     if (!there && fseeko(stream, (off_t)position, SEEK_SET) != 0)
     {
         entry.lastError = ConvertErrnoToFileSystemError(errno);
@@ -169,6 +182,7 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t count, void* buff
     if (open->writing)
         SyncStreamPosition(stream);
     open->writing = false;
+    open->atStart = false;
     uint64_t read = 0;
     if (!ReadAtCurrentPosition(entry, stream, count, buffer, &read))
     {
@@ -188,8 +202,11 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t position, uint64
     if (open == nullptr)
         return false;
     FILE* stream = open->file;
+    // A stream not moved since it was opened is at 0 already.
+    const bool there = open->atStart && position == 0;
     open->writing = true;
-    if (fseeko(stream, (off_t)position, SEEK_SET) != 0)
+    open->atStart = false;
+    if (!there && fseeko(stream, (off_t)position, SEEK_SET) != 0)
     {
         entry.lastError = ConvertErrnoToFileSystemError(errno);
         if (actual != nullptr)
@@ -207,6 +224,7 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t count, const voi
     FILE* stream = open->file;
     SyncStreamPosition(stream);
     open->writing = true;
+    open->atStart = false;
     return WriteAtCurrentPosition(entry, stream, count, buffer, actual);
 }
 
@@ -235,6 +253,7 @@ bool LocalFileSystemPosix::Seek(FileEntryData& entry, int64_t offset, FileOrigin
         whence = SEEK_CUR;
     else if (origin == kFileOriginEnd)
         whence = SEEK_END;
+    open->atStart = false;
     if (fseeko(stream, (off_t)offset, whence) != 0)
         return false;
     open->writing = false;
@@ -257,8 +276,11 @@ bool LocalFileSystemPosix::SetLength(FileEntryData& entry, uint64_t length)
 
 uint64_t LocalFileSystemPosix::Size(const FileEntryData& entry)
 {
+    // An open file is asked through its descriptor: the file it reads, without
+    // walking its path again.
     struct stat info;
-    if (stat(entry.path, &info) != 0)
+    FILE* stream = StreamOf(entry);
+    if (stream != nullptr ? fstat(fileno(stream), &info) != 0 : stat(entry.path, &info) != 0)
         return 0;
     return (uint64_t)info.st_size;
 }

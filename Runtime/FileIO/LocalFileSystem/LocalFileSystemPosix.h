@@ -32,7 +32,8 @@ public:
     uint64_t Position(const FileEntryData& entry) override;
     /// Truncates the file at the entry's path.
     bool SetLength(FileEntryData& entry, uint64_t length) override;
-    /// The size on disk; data still buffered in an open stream is not counted.
+    /// The size on disk (an open entry's asked of its descriptor); data still
+    /// buffered in an open stream is not counted.
     uint64_t Size(const FileEntryData& entry) override;
 
     /// An absolute path unchanged; "~" expanded to the home folder; else joined to the current directory.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace ArchiveStorageHeader;
@@ -824,4 +825,129 @@ TEST(ArchiveStorageReader, ArchiveReadFile)
     // Nodes that do not lie inside the stream fail their reads.
     EXPECT_EQ("<failed>", ReadNode(reader.reader, reader->FindNode("beyond the stream")));
     EXPECT_EQ("<failed>", ReadNode(reader.reader, reader->FindNode("wrapping")));
+}
+
+namespace
+{
+/// What a reader made of an archive, as text: its status and the messages it
+/// logged (without the archive's path), and for an archive it opened
+/// its header, its blocks, its nodes and the whole stream read back.
+std::string ReaderOutcome(const FileSystemEntry& entry, const std::string& path)
+{
+    filestest::LogCapture log;
+    ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+    const int32_t status = reader->Initialize(entry);
+    std::string out = "status " + std::to_string(status);
+    for (const auto& message : log.messages)
+    {
+        std::string text = message.first;
+        const size_t at = path.empty() ? std::string::npos : text.find(path);
+        if (at != std::string::npos)
+            text.erase(at, path.size());
+        out += "; " + std::to_string(message.second) + " " + text;
+    }
+    if (status == kArchiveReadOk)
+    {
+        const Header& header = reader->header;
+        out += "; " + header.signature + " " + std::to_string(header.version) + " " + header.engineVersion + " " +
+               header.engineRevision + " " + std::to_string(header.size) + " " +
+               std::to_string(header.blocksInfoCompressedSize) + " " + std::to_string(header.blocksInfoUncompressedSize) +
+               " " + std::to_string(header.flags);
+        for (const StorageBlock& block : reader->blocksInfo.blocks)
+            out += "; block " + std::to_string(block.uncompressedSize) + " " + std::to_string(block.compressedSize) + " " +
+                   std::to_string(block.flags);
+        for (const Node& node : reader->directoryInfo.nodes)
+            out += "; node " + node.path + " " + std::to_string(node.offset) + " " + std::to_string(node.size) + " " +
+                   std::to_string(node.flags);
+        std::string stream(reader->GetStreamLength(), '\0');
+        uint64_t actual = 0;
+        const bool read = stream.empty() || reader->Read(0, stream.size(), &stream[0], &actual);
+        out += read ? "; stream of " + std::to_string(actual) + " bytes, hash " + std::to_string(std::hash<std::string>()(stream))
+                    : "; stream unreadable";
+    }
+    reader->Release();
+    return out;
+}
+
+/// The statuses of an archive cut at every length in [from, to), as runs:
+/// "<first length> <status>" where the status changes, joined by commas.
+/// Each cut is read from a file on disk (the file written once and cut
+/// shorter step by step) and from memory, which must agree.
+std::string StatusRunsOfCuts(const std::string& archive, size_t from, size_t to, const std::string& path)
+{
+    to = std::min(to, archive.size() + 1);
+    std::vector<int32_t> statuses(to > from ? to - from : 0, 0);
+    EXPECT_TRUE(WriteArchiveFile(path, archive.substr(0, to - 1)));
+    for (size_t length = to; length-- > from;)
+    {
+        EXPECT_EQ(0, truncate(path.c_str(), (off_t)length));
+        const std::string onDisk = ReaderOutcome(FileSystemEntry(path.c_str()), path);
+        EXPECT_EQ(ReaderOutcome(MakeMemoryEntry(archive.substr(0, length)), ""), onDisk) << "cut at " << length;
+        statuses[length - from] = (int32_t)std::atoi(onDisk.c_str() + 7);
+    }
+    std::string runs;
+    for (size_t i = 0; i < statuses.size(); ++i)
+    {
+        if (i == 0 || statuses[i] != statuses[i - 1])
+            runs += (runs.empty() ? "" : ",") + std::to_string(from + i) + " " + std::to_string(statuses[i]);
+    }
+    return runs;
+}
+}
+
+// The reader reads a whole header, its tables and paths, field by field, and
+// its first stored bytes: from a file on disk it does so from the file's
+// first bytes, read once. What it makes of an archive, cut anywhere across
+// those bytes, across where they end and across a directory longer than
+// them, stays what it was, and the same as from memory.
+TEST(ArchiveStorageReader, ArchiveFilesCutAnywhereReadAsTheyDidAndAsFromMemory)
+{
+    filestest::TempFolder folder;
+    const std::string path = folder / "archive";
+    ArchiveTestWriter atEnd = SampleWriter();
+    atEnd.SetBlocks({ { kCompressionLz4, 16384, false } });
+    atEnd.SetBlocksInfoCompression(kCompressionLz4);
+    atEnd.SetBlocksInfoAtEnd(true);
+    ArchiveTestWriter lzmaSection = SampleWriter();
+    lzmaSection.SetBlocks({ { kCompressionNone, 20000, false }, { kCompressionLzma, 0, false } });
+    lzmaSection.SetBlocksInfoCompression(kCompressionLzma);
+    ArchiveTestWriter web = SampleWriter();
+    web.SetWebCompatible(true);
+    // A directory of 200 nodes, 9 KB of paths: past the first bytes read.
+    ArchiveTestWriter many;
+    for (int i = 0; i < 200; ++i)
+        many.AddFile("CAB-many/a-rather-long-folder-name/file-" + std::to_string(i), std::string(7, (char)('a' + i % 26)),
+                     i % 3 == 0 ? kSerializedFileNode : kNodeNone);
+    many.SetUniformBlocks(kCompressionNone, 300);
+    struct Case
+    {
+        const char* name;
+        std::string archive;
+        // The statuses of the cuts in [0, 700), in [4080, 4112) and in the
+        // last bytes (tail of them, and 9 bytes appended past the end).
+        const char* start;
+        const char* headEnd;
+        size_t tail;
+        const char* end;
+    };
+    const Case cases[] = {
+        { "tables at the start", SampleWriter().WriteOrvelFS(), "0 -1,7 1,210 -1", "4080 -1", 300, "149920 -1,150220 0" },
+        { "LZ4 tables at the end", atEnd.WriteOrvelFS(), "0 -1,7 1", "4080 1", 300, "98122 1,98422 0" },
+        { "LZMA tables", lzmaSection.WriteOrvelFS(), "0 -1,7 1,137 -1", "4080 -1", 300, "84567 -1,84867 0" },
+        { "web compatible", web.WriteOrvelFS(), "0 -1,8 1,212 -1", "4080 -1", 300, "149922 -1,150222 0" },
+        { "container", SampleWriter().WriteOrvelArchive(), "0 -1,12 1,257 -1", "4080 -1", 300, "149967 -1,150267 0" },
+        { "older raw form", SampleWriter().WriteOrvelRaw(), "0 -1,8 1,145 -1", "4080 -1", 300, "149855 -1,150155 0" },
+        // The stream's last 8 bytes are its size field's, which the reader does without.
+        { "older web form", SampleWriter().WriteOrvelWeb(), "0 -1,8 1,59 -1", "4080 -1", 300, "67920 -1,68212 0" },
+        // The tables end 1,400 bytes before the end, where the blocks begin.
+        { "a directory past the first bytes", many.WriteOrvelFS(), "0 -1,7 1", "4080 1", 1500, "12710 1,12810 -1,14210 0" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string appended = c.archive + "appended!";
+        EXPECT_EQ(c.start, StatusRunsOfCuts(appended, 0, 700, path));
+        EXPECT_EQ(c.headEnd, StatusRunsOfCuts(appended, 4080, 4112, path));
+        EXPECT_EQ(c.end, StatusRunsOfCuts(appended, c.archive.size() - c.tail, appended.size() + 1, path));
+    }
 }

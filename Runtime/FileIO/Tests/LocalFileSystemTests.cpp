@@ -203,6 +203,66 @@ TEST(LocalFileSystem, MixedReadsAndWritesSeeEachOther)
     EXPECT_EQ("tail", std::string(buffer, (size_t)read));
 }
 
+// A stream's first transfer, at the start or away from it, in each mode,
+// lands where it asks (a stream not moved since it was opened is known to be
+// at its start without asking it), and an open entry's size is its file's.
+TEST(LocalFileSystem, AFreshStreamsFirstTransferLandsWhereItAsks)
+{
+    TempFolder folder;
+    const std::string path = folder / "file";
+    const struct
+    {
+        FilePermission permission;
+        char op; // r: read at, w: write at
+        uint64_t position;
+        const char* text; // written, or as many bytes read
+        std::string file; // the file after the transfer and a close
+        uint64_t after;   // the position after it
+    } cases[] = {
+        { kReadPermission, 'r', 0, "012", "0123456789", 3 },
+        { kReadPermission, 'r', 4, "456", "0123456789", 7 },
+        { kReadWritePermission, 'r', 0, "01", "0123456789", 2 },
+        { kReadWritePermission, 'w', 0, "ab", "ab23456789", 2 },
+        { kReadWritePermission, 'w', 3, "ab", "012ab56789", 5 },
+        { kWritePermission, 'w', 0, "ab", "ab", 2 },
+        { kWritePermission, 'w', 2, "ab", std::string("\0\0ab", 4), 4 },
+        { kAppendPermission, 'w', 0, "ab", "0123456789ab", 12 },
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile(path, "0123456789");
+        FileAccessor file;
+        ASSERT_TRUE(file.Open(path.c_str(), c.permission, 0));
+        const size_t length = std::strlen(c.text);
+        uint64_t moved = 0;
+        char buffer[16] = {};
+        if (c.op == 'r')
+        {
+            EXPECT_TRUE(file.Read(c.position, length, buffer, &moved));
+            EXPECT_EQ(std::string(c.text), std::string(buffer, (size_t)moved)) << c.position;
+        }
+        else
+        {
+            EXPECT_TRUE(file.Write(c.position, length, c.text, &moved));
+            EXPECT_EQ(length, moved);
+        }
+        EXPECT_EQ(c.after, file.Position()) << c.file;
+        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(c.file, ReadFile(path));
+    }
+
+    // The size of an open entry is its file's, without the bytes its stream still holds.
+    WriteFile(path, "0123456789");
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(path.c_str(), kReadWritePermission, 0));
+    EXPECT_EQ(10u, file.Size());
+    uint64_t written = 0;
+    EXPECT_TRUE(file.Write(10, 2, "ab", &written));
+    EXPECT_EQ(10u, file.Size());
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(12u, FileSystemEntry(path.c_str()).Size());
+}
+
 TEST(LocalFileSystem, SizesAndLengths)
 {
     TempFolder folder;

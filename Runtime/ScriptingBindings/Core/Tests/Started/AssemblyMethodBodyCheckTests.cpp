@@ -139,3 +139,181 @@ TEST(AssemblyMethodBodyCheck, HeadersInstructionsAndClausesAreCheckedWithinTheir
     EXPECT_EQ(20u + 16u, extent);
     EXPECT_EQ(withClause.size(), extent);
 }
+
+namespace
+{
+/// The verdict on a body as a letter: o sound, u an unknown instruction, p an
+/// instruction past the code, t a token out of range, b a branch to no
+/// instruction, s a switch past the code, ? anything else.
+char Verdict(const std::string& problem)
+{
+    if (problem.empty())
+        return 'o';
+    const struct
+    {
+        const char* text;
+        char letter;
+    } kinds[] = { { "an unknown instruction", 'u' }, { "an instruction that runs past its code", 'p' },
+                  { "a token out of range", 't' },   { "a branch to no instruction", 'b' },
+                  { "a switch that runs past its code", 's' } };
+    for (const auto& kind : kinds)
+    {
+        if (problem.find(kind.text) != std::string::npos)
+            return kind.letter;
+    }
+    return '?';
+}
+
+/// The verdicts on the tiny bodies of every opcode (prefixed by 0xFE when
+/// twoByte) followed by the four operand bytes, eight nops and a ret, one
+/// letter an opcode; a sound body's extent is its size.
+std::string VerdictsOfEveryOpcode(bool twoByte, uint32_t operand)
+{
+    std::string verdicts;
+    for (int opcode = 0; opcode < 256; ++opcode)
+    {
+        Bytes code;
+        if (twoByte)
+            code.push_back(0xFE);
+        code.push_back((uint8_t)opcode);
+        PutU32(code, operand);
+        code.insert(code.end(), 8, 0x00);
+        code.push_back(0x2A);
+        const Bytes body = Tiny(code);
+        uint32_t extent = 0;
+        const std::string problem = CheckMethodBody(body.data(), (uint32_t)body.size(), Metadata(), &extent);
+        verdicts += Verdict(problem);
+        if (problem.empty() && extent != body.size())
+            verdicts += '!';
+    }
+    return verdicts;
+}
+}
+
+// Every opcode, in both its one-byte and its 0xFE form, with operands that
+// name each kind of table in and out of range, a string, and zeros: the
+// verdicts stay what they are whatever way the instructions are walked.
+TEST(AssemblyMethodBodyCheck, EveryOpcodeWithEachKindOfOperandKeepsItsVerdict)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t operand;
+        const char* oneByte;
+        const char* twoByte;
+    } cases[] = {
+        { "the last method", 0x06000005,
+          "oooooooooooooooooooooooooooooooooooouooootoooooooooooooobbbbbbbb"
+          "bbbbbsooooooooooooooooooooooooooooooooooooooooootttottouutottttt"
+          "ttoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuuooooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuou",
+          "oooooooouooooooouoooottooooutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "past the methods", 0x06000006,
+          "oooooooooooooooooooooooooooooooooooouootttoooooooooooooobbbbbbbb"
+          "bbbbbsoooooooooooooooooooooooooooooooooooooooootttttttouutottttt"
+          "ttoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuutoooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuutu",
+          "oooooottuooooooouoooottooooutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "a field", 0x04000001,
+          "oooooooooooooooooooooooooooooooooooouootttoooooooooooooobbbbbbbb"
+          "bbbbbsoooooooooooooooooooooooooooooooooooooooootttttttouutoooooo"
+          "otoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuuooooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuou",
+          "oooooottuooooooouoooottooooutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "a type reference", 0x01000003,
+          "oooooooooooooooooooooooooooooooooooouootttoooooooooooooobbbbbbbb"
+          "bbbbbsoooooooooooooooooooooooooooooooooooooooootoottooouuoottttt"
+          "tooooooooooooooooooooooooooooooooooooouuuuuuuuuuuuuoooooooouuuuu"
+          "uuoouuouuuuuuuuuooooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuou",
+          "oooooottuooooooouoooooooooouooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "a type specification", 0x1B000001,
+          "oooooooooooooooooooooooooooooooooooouootttoooooooooooooobbbbbbbb"
+          "bbbbbsoooooooooooooooooooooooooooooooooooooooootoottooouuoottttt"
+          "tooooooooooooooooooooooooooooooooooooouuuuuuuuuuuuuoooooooouuuuu"
+          "uuoouuouuuuuuuuuooooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuou",
+          "oooooottuooooooouoooooooooouooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "a member reference", 0x0A000006,
+          "oooooooooooooooooooooooooooooooooooouooootoooooooooooooobbbbbbbb"
+          "bbbbbsooooooooooooooooooooooooooooooooooooooooootttottouutoooooo"
+          "otoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuuooooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuutu",
+          "oooooooouooooooouoooottooooutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "a method instance", 0x2B000001,
+          "oooooooooooooooooooooooooooooooooooouooootoooooooooooooobbbbbbbb"
+          "bbbbbsooooooooooooooooooooooooooooooooooooooooootttottouutottttt"
+          "ttoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuuooooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuou",
+          "oooooooouooooooouoooottooooutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "a signature", 0x11000001,
+          "oooooooooooooooooooooooooooooooooooouoottooooooooooooooobbbbbbbb"
+          "bbbbbsoooooooooooooooooooooooooooooooooooooooootttttttouutottttt"
+          "ttoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuutoooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuou",
+          "oooooottuooooooouoooottooooutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "a string", 0x7000001F,
+          "ttttttttttttttttttttttttttttttttooooutttttttttttttttttttbbbbbbbb"
+          "bbbbbsttttttttttttttttttttttttttttttttttttttttttttottttuuttttttt"
+          "ttttttttttttttttttttttttttttttttttttttuuuuuuuuuuuuuttttttttuuuuu"
+          "uuttuutuuuuuuuuutttttttttttttbtttuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu",
+          "ttttttttutttttttuttttttttttutttuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "a string past its heap", 0x70000020,
+          "oooooooooooooottttttoooooooooootoooouootttotttttttttttttbbbbbbbb"
+          "bbbbbsoooooooooooooooooooooooooooooooooooooooootttttttouutottttt"
+          "ttoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuutoooooooooooobtoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu",
+          "oooooottuttttttouotoottootoutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "row 0 of a type", 0x02000000,
+          "oooooooooooooooooooooooooooooooooooouootttoooooooooooooobbbbbbbb"
+          "bbbbbsoooooooooooooooooooooooooooooooooooooooootttttttouutottttt"
+          "ttoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuutoooooooooooobooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuou",
+          "oooooottuooooooouoooottooooutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+        { "zeros", 0x00000000,
+          "oooooooooooooooooooooooooooooooooooouootttoooooooooooooooooooooo"
+          "oooooooooooooooooooooooooooooooooooooooooooooootttttttouutottttt"
+          "ttoooooooooottotoooooooooooooooooootttuuuuuuuuuuuuuoooooooouuuuu"
+          "uutouutuuuuuuuuutoooooooooooooooouuuuuuuuuuuuuuuuuuuuuuuuuuuuuou",
+          "oooooottuooooooouoooottooooutoouuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
+          "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.oneByte, VerdictsOfEveryOpcode(false, c.operand)) << c.name;
+        EXPECT_EQ(c.twoByte, VerdictsOfEveryOpcode(true, c.operand)) << c.name;
+    }
+}
