@@ -872,11 +872,17 @@ int WriteSampleGame(int argc, char** argv)
         // The game is made to run on a software rasteriser too, where forced
         // anisotropic filtering (every texture at 9 samples or more, the two
         // highest levels' default) costs most of a frame: no level forces it,
-        // and each texture asks for the filtering its scene needs.
+        // and each texture asks for the filtering its scene needs. Nor does
+        // a level multisample the window's back buffer: the two highest
+        // levels' 2 samples took as long as the rest of a windowed frame
+        // (batch mode draws into no multisampled buffer).
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(manager))
         {
             for (QualitySettings::QualitySetting& level : quality->m_QualitySettings)
+            {
                 level.anisotropicTextures = std::min(level.anisotropicTextures, (int32_t)Texture::kEnableAniso);
+                level.antiAliasing = 0;
+            }
         }
         // The mix at 48000 Hz in stereo, a block of 1024 frames each kit update.
         if (AudioManager* audio = dynamic_cast<AudioManager*>(manager))
