@@ -5,7 +5,7 @@
 // high), so that the back of the view is a hillside. Three layers paint it:
 // grass, a flagstone path along the walk (z 6, x -1 to 21) and bare soil
 // where the land is steeper than about 15 degrees. It is drawn with the
-// look's lit terrain material (sun, soft shadows, sky ambient), carries a
+// look's lit terrain material (sun, its shadows, sky ambient), carries a
 // terrain collider the crates rest on, its trees (one prototype, a trunk
 // in lit bark under a crown of lit leaves; the ones round the play area at
 // the places the scene's check looks for, four on the hills) and tufts of
@@ -259,7 +259,11 @@ Terrain& WriteShowcaseTerrain(SampleData::SceneWriter& scene)
     terrain.m_TreeBillboardDistance = 500.0f;
     terrain.m_TreeCrossFadeLength = 5.0f;
     terrain.m_DrawTreesAndFoliage = true;
-    terrain.m_CastShadows = true;
+    // The land takes the shadows of what stands on it but casts none: its
+    // hills are too gentle to shade themselves under the sun, and drawing it
+    // into the shadow map took a tenth of a windowed frame on a software
+    // rasteriser (and shaded its flat ground with shadow acne).
+    terrain.m_CastShadows = false;
     // The trees go in once the terrain draws the land, as the Terrain scene adds its own.
     AddShowcaseTrees(scene, land);
     TerrainCollider& collider = static_cast<TerrainCollider&>(scene.AddComponent(go, ClassTraits_TerrainCollider::kClassID));

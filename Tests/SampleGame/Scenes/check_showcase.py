@@ -7,8 +7,8 @@ normalized time advancing by cycles between them and the left leg swung
 within the clip's 32 degrees, differently at the start and half way. The three pictures along the walk ("start", "half-way"
 and the last): the walker's blue figure where the log puts it, the crates
 (where they stood at the start, shoved off that place at the end), the fire's
-orange flames (once they have risen), the trees' crowns, the soft shadows on the
-lit grass and, at the start, each crate's shadow on the path where the sun puts it,
+orange flames (once they have risen), the trees' crowns, the shadows on the lit
+grass and, at the start, each crate's shadow on the path where the sun puts it,
 the stamina bar full at the start and down to a third at the end,
 and the canvas title "Orvel"; the terrain: the grey flagstones of the path
 along the walk, bare soil on the hillsides left and right behind the play
@@ -203,7 +203,7 @@ def check_one(path, label, walker_x, crates_home):
         if not crates_home and i == 0 and home > 40:
             problems.append("%s: crate 1 still shows where it stood (%d pixels of planks)" % (label, home))
     if pictures.count(path, shadowed_grass, (0, 0, 1279, 700), step=2) < 100:
-        problems.append("%s: no soft shadows on the grass" % label)
+        problems.append("%s: no shadows on the grass" % label)
     return problems
 
 
