@@ -13,7 +13,7 @@
 // the Animator's state with each, and ends the scene on arrival;
 // check_showcase.py projects the same view. The level is made to play at the
 // display's rate on a software rasteriser too: hard shadows, and a land that
-// casts none.
+// casts none and is drawn from its base map.
 
 #include <cmath>
 #include <string>

@@ -134,7 +134,8 @@ PATH = (4.5, 0.0, 6.0)
 # The sun (turned -30 degrees about y, then 50 down) casts a shadow 0.84 m
 # towards (-0.5, 0.87) for each metre of height: on the path beside each
 # crate's far left edge, where the camera sees past the crate, the crate's
-# shadow; in front of the crate the path in the sun.
+# shadow; in front of the crate the path in the sun. (The land is drawn from
+# its base map, lit and shadowed as its layers would be.)
 CRATE_SHADOWS = [((6.15, 0.0, 6.45), (6.15, 0.0, 5.2)), ((11.25, 0.0, 6.75), (11.25, 0.0, 5.5))]
 # The most a shadowed patch may be as bright as the lit one (the shadow's
 # strength of 0.75 leaves about 0.55).
