@@ -760,11 +760,14 @@ int WriteSampleGame(int argc, char** argv)
         std::vector<std::vector<uint8_t> > programs = {};
         // The GLSL 4.10 source of the legacy twin when it differs from glsl.
         const char* legacySource = nullptr;
+        // The legacy device's code of each of programs, "" where its twin is
+        // made from the program itself.
+        std::vector<std::string> legacyCode = {};
         // Every GLSL 4.10 program also carries its legacy twin.
         std::vector<uint8_t> Blob() const
         {
             if (!programs.empty())
-                return FixtureShaders::WithLegacyTwins(text, programs).blob;
+                return FixtureShaders::WithLegacyTwins(text, programs, legacyCode).blob;
             return legacySource == nullptr
                        ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
                        : FixtureShaders::GLSLBlob(glsl.c_str(), FixtureShaders::LegacyTwin(legacySource).c_str());
@@ -772,7 +775,7 @@ int WriteSampleGame(int argc, char** argv)
         std::string StoredText() const
         {
             return programs.empty() ? FixtureShaders::WithLegacySubPrograms(text)
-                                    : FixtureShaders::WithLegacyTwins(text, programs).text;
+                                    : FixtureShaders::WithLegacyTwins(text, programs, legacyCode).text;
         }
     };
     const int64_t kUIDefaultPathID = 5;
@@ -812,6 +815,9 @@ int WriteSampleGame(int argc, char** argv)
         // the device, its "Deferred" pass stays as the device's capabilities
         // say (the "Deferred" scene counts its passes).
         {"Hidden/Sample/IncludedLambert", IncludedLambertText(), "", nullptr, DeferredShaders::LambertPrograms()},
+        // The base map of the sample's lit terrains, lit as their splats are.
+        {SampleLook::kLitBaseMapShaderName, SampleLook::LitShaderText(SampleLook::kLitBaseMapShaderName), "", nullptr,
+         SampleLook::LitShaderPrograms(), nullptr, SampleLook::LitShaderLegacyCode()},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {
@@ -872,11 +878,17 @@ int WriteSampleGame(int argc, char** argv)
         // The game is made to run on a software rasteriser too, where forced
         // anisotropic filtering (every texture at 9 samples or more, the two
         // highest levels' default) costs most of a frame: no level forces it,
-        // and each texture asks for the filtering its scene needs.
+        // and each texture asks for the filtering its scene needs. Nor does
+        // a level multisample the window's back buffer: at the two highest
+        // levels' 2 samples it took as long as the rest of a windowed frame
+        // (batch mode draws into no multisampled buffer).
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(manager))
         {
             for (QualitySettings::QualitySetting& level : quality->m_QualitySettings)
+            {
                 level.anisotropicTextures = std::min(level.anisotropicTextures, (int32_t)Texture::kEnableAniso);
+                level.antiAliasing = 0;
+            }
         }
         // The mix at 48000 Hz in stereo, a block of 1024 frames each kit update.
         if (AudioManager* audio = dynamic_cast<AudioManager*>(manager))

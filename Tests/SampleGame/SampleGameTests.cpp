@@ -376,7 +376,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     // paths' light shaders, the copy blit, the flare and halo shaders, the
     // waving detail shader, the terrain's ground shaders and the other two
     // detail shaders, then the far-tree billboard shader and the tree imposter
-    // shader, the GI debug overlay's shaders and a copy of the deferred Lambert shader.
+    // shader, the GI debug overlay's shaders, a copy of the deferred Lambert
+    // shader and the lit terrains' base-map shader.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -398,7 +399,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Unlit/Color",
                                  "Hidden/GIDebug/VertexColors",
                                  "Hidden/GIDebug/UV1sAsPositions",
-                                 "Hidden/Sample/IncludedLambert"};
+                                 "Hidden/Sample/IncludedLambert",
+                                 "Hidden/Sample/LitBaseMap"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)

@@ -31,6 +31,8 @@
 
 namespace SampleLook
 {
+const char* const kLitBaseMapShaderName = "Hidden/Sample/LitBaseMap";
+
 namespace
 {
 const float kPi = 3.14159265f;
@@ -649,7 +651,10 @@ std::string TerrainSurfaceText(const std::string& name)
     std::string text = SurfaceText(name);
     const std::string properties = "Properties { _MainTex (\"Base\", 2D) = \"white\" {} "
                                    "_Color (\"Color\", Color) = (1, 1, 1, 1) }";
-    text.replace(text.find(properties), properties.size(), "Properties { " + TerrainFixtureShaders::SplatProperties() + " }");
+    // The base map's material takes its properties from this one's: the lit
+    // base-map shader's "_Color" (white) must be among them.
+    text.replace(text.find(properties), properties.size(),
+                 "Properties { " + TerrainFixtureShaders::SplatProperties() + " _Color (\"Color\", Color) = (1, 1, 1, 1) }");
     const std::string queue = "\"Queue\"=\"Geometry\"";
     text.replace(text.find(queue), queue.size(), "\"Queue\"=\"Geometry-100\"");
     return text;
@@ -967,9 +972,10 @@ Orvel::Material* LitTerrain(SampleData::SceneWriter& scene, const char* name)
     if (assets.litTerrain == nullptr)
     {
         const LitPrograms lit = MakeLitPrograms(TerrainSurfaceGLSL, CasterGLSL());
-        assets.litTerrain = scene.AddShaderWithPrograms(scene.GetName() + "-Lit Terrain",
-                                                        TerrainSurfaceText(scene.GetName() + "/Lit Terrain"), lit.programs,
-                                                        lit.legacyCode);
+        assets.litTerrain = scene.AddShaderWithPrograms(
+            scene.GetName() + "-Lit Terrain",
+            WithDependency(TerrainSurfaceText(scene.GetName() + "/Lit Terrain"), "BaseMapShader", kLitBaseMapShaderName),
+            lit.programs, lit.legacyCode);
     }
     return scene.AddMaterial(name, assets.litTerrain, ColorRGBAf(1, 1, 1, 1));
 }

@@ -182,9 +182,13 @@ Texture2D* GrassTuft(SampleData::SceneWriter& scene);
 /// lights, its albedo the four layers "_Splat0" to "_Splat3" (each with its
 /// tiling) weighted by the channels of "_Control", with its shadows; it casts
 /// shadows itself. The material of it is a terrain's template material
-/// (custom material type); further layers and the base map use the
-/// terrain's default shaders.
+/// (custom material type). Its "BaseMapShader" is kLitBaseMapShaderName,
+/// which lights the base map the same way where the terrain draws that;
+/// further layers use the terrain's default shaders.
 Orvel::Material* LitTerrain(SampleData::SceneWriter& scene, const char* name);
+/// The lit terrain's base-map shader: the lit shader (its "_MainTex" the
+/// terrain's base map), which the game always includes.
+extern const char* const kLitBaseMapShaderName;
 /// A lit material (as Lit) whose shader, "<scene>/Lit Tree", names the
 /// sample game's tree imposter shader as its "BillboardShader": the
 /// material of a tree prototype's prefab, which terrains draw as meshes near

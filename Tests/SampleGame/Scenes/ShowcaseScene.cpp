@@ -1,7 +1,7 @@
 // "Showcase": one small level made of what the tour's other scenes show one
 // by one. A terrain (ShowcaseTerrain.cpp: a flat play area in rolling hills,
 // grass, a flagstone path, soil on the slopes, trees and grass tufts) under a
-// sun that casts soft shadows and a gradient sky; a walker (ShowcaseWalker.cpp:
+// sun that casts shadows and a gradient sky; a walker (ShowcaseWalker.cpp:
 // a rig whose Animator plays a walk clip, a navigation agent and a kinematic
 // box collider) walks a baked floor over the play area from x 2 to x 18
 // along z 6 and shoves the two crates (rigid bodies on the terrain's
@@ -11,7 +11,9 @@
 // text "Orvel". The guide (Scripts/Showcase/ShowcaseGuide.cs) sends the
 // walker off, keeps the bar, takes pictures at the start and half way, logs
 // the Animator's state with each, and ends the scene on arrival;
-// check_showcase.py projects the same view.
+// check_showcase.py projects the same view. The level is made to play at the
+// display's rate on a software rasteriser too: hard shadows, and a land that
+// casts none and is drawn from its base map.
 
 #include <cmath>
 #include <string>
@@ -24,6 +26,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -80,7 +83,9 @@ void WriteShowcaseScene(SampleData::SceneWriter& scene)
     Camera& camera = scene.AddCamera("Showcase Camera", kShowcaseCameraPlace,
                                      SampleLook::LookAt(kShowcaseCameraPlace, kShowcaseCameraTarget), ColorRGBAf());
     SampleLook::AddSky(scene, camera);
-    SampleLook::AddSun(scene, "Showcase Sun", -30.0f, 50.0f);
+    // Hard shadows: the soft ones' filter, nine gathers of the shadow map a
+    // pixel, took a quarter of a windowed frame on a software rasteriser.
+    SampleLook::AddSun(scene, "Showcase Sun", -30.0f, 50.0f).SetShadowType(kShadowHard);
     WriteShowcaseTerrain(scene);
     WriteShowcaseFloor(scene);
     Transform* leftLeg = nullptr;

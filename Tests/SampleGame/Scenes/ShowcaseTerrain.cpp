@@ -4,8 +4,9 @@
 // at height 0; round it the land rises over 14 m into rolling hills (3 to 9 m
 // high), so that the back of the view is a hillside. Three layers paint it:
 // grass, a flagstone path along the walk (z 6, x -1 to 21) and bare soil
-// where the land is steeper than about 15 degrees. It is drawn with the
-// look's lit terrain material (sun, soft shadows, sky ambient), carries a
+// where the land is steeper than about 15 degrees, blended once at load into a
+// base map of 2048 x 2048 the land is drawn from, lit as the look's lit
+// terrain material lights (sun, its shadows, sky ambient); it carries a
 // terrain collider the crates rest on, its trees (one prototype, a trunk
 // in lit bark under a crown of lit leaves; the ones round the play area at
 // the places the scene's check looks for, four on the hills) and tufts of
@@ -41,6 +42,9 @@ const Vector3f kLandOrigin(-30.0f, 0.0f, -10.0f);
 const Vector3f kLandSize(80.0f, 12.0f, 60.0f);
 const int kLandResolution = 129;
 const int kLandMapResolution = 128;
+// The base map the land is drawn from, 3 to 4 cm a texel: as fine as the
+// layers' own texels seen from the camera.
+const int kLandBaseMapResolution = 2048;
 const int kLandDetailResolution = 128;
 const float kPathZ = 6.0f;
 
@@ -191,7 +195,7 @@ TerrainData& MakeShowcaseLand(SampleData::SceneWriter& scene)
     heightmap.SetSize(kLandSize);
 
     SplatDatabase& splats = land.GetSplatDatabase();
-    splats.Init(kLandMapResolution, kLandMapResolution);
+    splats.Init(kLandMapResolution, kLandBaseMapResolution);
     std::vector<SplatPrototype> layers(3);
     layers[0].texture = PPtr<Texture2D>(SampleLook::Texture(scene, SampleLook::kGrass));
     layers[0].tileSize = Vector2f(3.0f, 3.0f);
@@ -252,14 +256,21 @@ Terrain& WriteShowcaseTerrain(SampleData::SceneWriter& scene)
     terrain.SetTerrainData(PPtr<TerrainData>(&land));
     terrain.SetMaterialType(Terrain::kMaterialCustom);
     terrain.SetMaterialTemplate(PPtr<Orvel::Material>(SampleLook::LitTerrain(scene, "Showcase Land")));
-    terrain.m_SplatMapDistance = 1000.0f;
+    // The whole land is drawn from its base map, its layers blended once at
+    // load: one lookup a pixel where the splat pass took four, which on a
+    // software rasteriser made the land more than half a windowed frame.
+    terrain.m_SplatMapDistance = 0.0f;
     terrain.m_DetailObjectDistance = 60.0f;
     terrain.m_TreeDistance = 5000.0f;
     // Every tree near enough to draw as its mesh.
     terrain.m_TreeBillboardDistance = 500.0f;
     terrain.m_TreeCrossFadeLength = 5.0f;
     terrain.m_DrawTreesAndFoliage = true;
-    terrain.m_CastShadows = true;
+    // The land takes the shadows of what stands on it but casts none: its
+    // hills are too gentle to shade themselves under the sun, and drawing it
+    // into the shadow map took a tenth of a windowed frame on a software
+    // rasteriser (and shaded its flat ground with shadow acne).
+    terrain.m_CastShadows = false;
     // The trees go in once the terrain draws the land, as the Terrain scene adds its own.
     AddShowcaseTrees(scene, land);
     TerrainCollider& collider = static_cast<TerrainCollider&>(scene.AddComponent(go, ClassTraits_TerrainCollider::kClassID));

@@ -7,8 +7,9 @@ normalized time advancing by cycles between them and the left leg swung
 within the clip's 32 degrees, differently at the start and half way. The three pictures along the walk ("start", "half-way"
 and the last): the walker's blue figure where the log puts it, the crates
 (where they stood at the start, shoved off that place at the end), the fire's
-orange flames (once they have risen), the trees' crowns, the soft shadows on the
-lit grass, the stamina bar full at the start and down to a third at the end,
+orange flames (once they have risen), the trees' crowns, the shadows on the lit
+grass and, at the start, each crate's shadow on the path where the sun puts it,
+the stamina bar full at the start and down to a third at the end,
 and the canvas title "Orvel"; the terrain: the grey flagstones of the path
 along the walk, bare soil on the hillsides left and right behind the play
 area, and the hills rising above the line where a flat land as deep would
@@ -130,6 +131,15 @@ HILLSIDES = [(0, 740, 79, 819), (1160, 780, 1279, 859)]
 # (y 920), between the stamina bar and the title: only hills can show land there.
 ABOVE_FLAT_EDGE = (575, 930, 695, 959)
 PATH = (4.5, 0.0, 6.0)
+# The sun (turned -30 degrees about y, then 50 down) casts a shadow 0.84 m
+# towards (-0.5, 0.87) for each metre of height: on the path beside each
+# crate's far left edge, where the camera sees past the crate, the crate's
+# shadow; in front of the crate the path in the sun. (The land is drawn from
+# its base map, lit and shadowed as its layers would be.)
+CRATE_SHADOWS = [((6.15, 0.0, 6.45), (6.15, 0.0, 5.2)), ((11.25, 0.0, 6.75), (11.25, 0.0, 5.5))]
+# The most a shadowed patch may be as bright as the lit one (the shadow's
+# strength of 0.75 leaves about 0.55).
+SHADOW_RATIO = 0.7
 # A pixel is about 1/54 m at the walker; standing, its legs overlap in 0.22 m.
 STRIDE_PIXELS = 27
 
@@ -141,6 +151,22 @@ def check_land(path, label):
             problems.append("%s: no bare soil on the hillside in %s" % (label, box))
     if pictures.share(path, land, ABOVE_FLAT_EDGE, step=1) < 0.8:
         problems.append("%s: no hills rising behind the play area in %s" % (label, ABOVE_FLAT_EDGE))
+    return problems
+
+
+def brightness(path, point):
+    r, g, b = pictures.mean(path, at(point, 5), step=1)
+    return 0.3 * r + 0.59 * g + 0.11 * b
+
+
+def check_crate_shadows(path, label):
+    """Each crate's shadow on the path, darker than the path in the sun beside it."""
+    problems = []
+    for i, (shadowed, lit) in enumerate(CRATE_SHADOWS):
+        dark, light = brightness(path, shadowed), brightness(path, lit)
+        if dark > SHADOW_RATIO * light:
+            problems.append("%s: crate %d's shadow on the path is %.0f, not at most %.1f of the sunlit path's %.0f" %
+                            (label, i + 1, dark, SHADOW_RATIO, light))
     return problems
 
 
@@ -178,7 +204,7 @@ def check_one(path, label, walker_x, crates_home):
         if not crates_home and i == 0 and home > 40:
             problems.append("%s: crate 1 still shows where it stood (%d pixels of planks)" % (label, home))
     if pictures.count(path, shadowed_grass, (0, 0, 1279, 700), step=2) < 100:
-        problems.append("%s: no soft shadows on the grass" % label)
+        problems.append("%s: no shadows on the grass" % label)
     return problems
 
 
@@ -191,6 +217,7 @@ def check_picture(path):
         check_one(path, "the last picture", 17.4, False)
     for picture, label in ((start, "start"), (half, "half-way"), (path, "the last picture")):
         problems += check_land(picture, label)
+    problems += check_crate_shadows(start, "start")
     # Half way the shoved crate hides part of the legs.
     problems += check_stride(start, "start", 2.0, STRIDE_PIXELS) + check_stride(half, "half-way", 10.0, None) + \
         check_stride(path, "the last picture", 17.4, STRIDE_PIXELS)

@@ -1,6 +1,7 @@
 using OrvelEngine;
 
-// Plays "Showcase": picks the quality level with soft shadows, sends the
+// Plays "Showcase": picks the quality level "Good" (shadows out to 40 m in a
+// map of medium resolution, enough for the play area), sends the
 // walker (its agent is off in the stored scene) to the stored goal once it
 // stands on the floor, and every frame draws the stamina bar, full at the
 // start and down to a third on arrival, over its dark back. It takes the
