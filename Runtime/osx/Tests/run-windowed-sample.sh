@@ -53,9 +53,11 @@ grep -q "Sample done after 30 frames" "$scratch/player.log" || fail "the sample 
 # 1b. In a 640x480 window the sample captures its first and last frame as the
 #     window shows them (factor 1): the sky at the top, the lit ground at the
 #     bottom and the lit cube in the middle.
+#     The sample asks its quality level for 2 samples (no level of the sample
+#     multisamples the window by itself), which a window of this size affords.
 export ORVEL_SAMPLE_CAPTURE_FACTOR=1 ORVEL_SAMPLE_CAPTURES="$scratch"
-ORVEL_SAMPLE_FRAMES=30 timeout 120 "$player" -screen-fullscreen 0 -screen-width 640 -screen-height 480 \
-    -logFile "$scratch/player.log" >/dev/null 2>&1 || fail "the windowed capture run ended with status $?"
+ORVEL_SAMPLE_FRAMES=30 ORVEL_SAMPLE_ANTIALIASING=2 timeout 120 "$player" -screen-fullscreen 0 -screen-width 640 \
+    -screen-height 480 -logFile "$scratch/player.log" >/dev/null 2>&1 || fail "the windowed capture run ended with status $?"
 unset ORVEL_SAMPLE_CAPTURE_FACTOR ORVEL_SAMPLE_CAPTURES
 samples="$(dirname "$0")/../../../Tests/SampleGame"
 # shows_scene <png> <width> <height>: the capture has that size and shows the
@@ -88,12 +90,12 @@ for frame in 1 30; do
     shows_scene "$shot" 640 480 || fail "capture of frame $frame does not show the scene"
 done
 
-# chosen_for_quality <buffer> <width> <height>: the log's anti-aliasing line for
-# that buffer names the samples its quality level asks for, which a buffer of
-# this size affords whatever the request (one sample or none is no
-# multisampling: 0).
+# chosen_for_quality <buffer> <width> <height> [<request>]: the log's
+# anti-aliasing line for that buffer (the one of that request, when given)
+# names the samples its quality level asks for, which a buffer of this size
+# affords whatever the request (one sample or none is no multisampling: 0).
 chosen_for_quality() {
-    aa_line=$(grep -o "Anti-aliasing: [0-9]* samples for $1 of $2 x $3 at the quality level \"[^\"]*\", which asks for [0-9]*" \
+    aa_line=$(grep -o "Anti-aliasing: [0-9]* samples for $1 of $2 x $3 at the quality level \"[^\"]*\", which asks for ${4:-[0-9]*}\$" \
               "$scratch/player.log" | head -n 1)
     [ -n "$aa_line" ] || return 1
     aa_samples=${aa_line#Anti-aliasing: }
@@ -102,7 +104,7 @@ chosen_for_quality() {
     [ "$aa_asked" -le 1 ] && aa_asked=0
     [ "$aa_samples" = "$aa_asked" ]
 }
-chosen_for_quality "the window's back buffer" 640 480 ||
+chosen_for_quality "the window's back buffer" 640 480 2 ||
     fail "no anti-aliasing line of the 640x480 window's quality level: $(grep 'Anti-aliasing' "$scratch/player.log")"
 
 # 1b'. A 2048x2048 window on a larger display of its own whose sample asks
@@ -136,15 +138,16 @@ grep -q "Sample done after 5 frames" "$scratch/player.log" || fail "the 2048x204
 rm -f "$scratch"/orvel-sample-frame-*.png
 mkdir -p "$scratch/fullscreen-home"
 export ORVEL_SAMPLE_CAPTURE_FACTOR=1 ORVEL_SAMPLE_CAPTURES="$scratch" HOME="$scratch/fullscreen-home"
+export ORVEL_SAMPLE_ANTIALIASING=2
 start 1000000
-unset ORVEL_SAMPLE_CAPTURE_FACTOR ORVEL_SAMPLE_CAPTURES
+unset ORVEL_SAMPLE_CAPTURE_FACTOR ORVEL_SAMPLE_CAPTURES ORVEL_SAMPLE_ANTIALIASING
 export HOME="$scratch"
 "$tool" find "Sample Game" 60 >/dev/null || fail "no full-screen window"
 i=0
 while [ ! -s "$scratch/orvel-sample-frame-1.png" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 sleep 0.5
 shows_scene "$scratch/orvel-sample-frame-1.png" 1024 768 || fail "the full-screen capture does not show the scene"
-chosen_for_quality "the downscaled full-screen buffer" 1024 768 ||
+chosen_for_quality "the downscaled full-screen buffer" 1024 768 2 ||
     fail "no anti-aliasing line of the downscaled buffer's quality level: $(grep 'Anti-aliasing' "$scratch/player.log")"
 [ "$("$tool" size "Sample Game")" = "1280 1024" ] || fail "the full-screen window does not cover the display"
 # window_shows <r g b at the top left> <r g b at the bottom left>: the sky's
