@@ -14,7 +14,8 @@
 #     <Name>Replay --write-seeds seeds && <Name> -max_total_time=600 work seeds
 # HOSTILE_INPUTS names a folder of hand-made inputs at the largest counts and
 # sizes their format allows; the ctest <Name>HostileInputs replays them, each of
-# which must be refused within a second and 64 MB (the replay's --limits).
+# which must be refused within a second (five in a sanitizer tree) and 64 MB
+# (the replay's --limits).
 # BELOW_CORE: the libraries are platform layers below the core; the programs
 # keep the C++ library's operator new and delete instead of the core's
 # (orvel_link_executable), and the sources include Tests/Support/Fuzz/FuzzInput.h.
@@ -39,7 +40,13 @@ function(orvel_add_fuzz_target name)
   add_test(NAME ${name}SeedReplay COMMAND ${name}Replay ${replay_arguments})
   set_tests_properties(${name}SeedReplay PROPERTIES TIMEOUT 120)
   if(ARG_HOSTILE_INPUTS)
-    add_test(NAME ${name}HostileInputs COMMAND ${name}Replay --limits 1 64 "${ARG_HOSTILE_INPUTS}")
+    # A sanitizer's player runs several times slower (the sample's runs there
+    # stretch their limits likewise): the same memory, five times the time.
+    set(hostile_seconds 1)
+    if(ORVEL_SANITIZE)
+      set(hostile_seconds 5)
+    endif()
+    add_test(NAME ${name}HostileInputs COMMAND ${name}Replay --limits ${hostile_seconds} 64 "${ARG_HOSTILE_INPUTS}")
     set_tests_properties(${name}HostileInputs PROPERTIES TIMEOUT 120)
   endif()
 

@@ -147,6 +147,13 @@ i=0
 while [ ! -s "$scratch/orvel-sample-frame-1.png" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 sleep 0.5
 shows_scene "$scratch/orvel-sample-frame-1.png" 1024 768 || fail "the full-screen capture does not show the scene"
+# The buffer is made again for the sample's request after its first frames:
+# a slow player (a sanitizer tree's) logs it later.
+i=0
+while ! chosen_for_quality "the downscaled full-screen buffer" 1024 768 2 && [ $i -lt 300 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
 chosen_for_quality "the downscaled full-screen buffer" 1024 768 2 ||
     fail "no anti-aliasing line of the downscaled buffer's quality level: $(grep 'Anti-aliasing' "$scratch/player.log")"
 [ "$("$tool" size "Sample Game")" = "1280 1024" ] || fail "the full-screen window does not cover the display"

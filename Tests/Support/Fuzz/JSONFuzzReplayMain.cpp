@@ -39,6 +39,23 @@ extern "C" __attribute__((weak)) void OrvelFinishFuzzReplay();
 #endif
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define ORVEL_REPLAY_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVEL_REPLAY_UNDER_TSAN 1
+#endif
+#endif
+
+#if defined(ORVEL_REPLAY_UNDER_TSAN)
+// The thread sanitizer's allocator, too, ends the process where the system's
+// heap returns null for an allocation the data limit refuses.
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 #if defined(ORVEL_REPLAY_UNDER_ASAN)
 // Under the address sanitizer an allocation the data limit refuses must come
 // back null, as it does from the system's heap, for the reader to report it
