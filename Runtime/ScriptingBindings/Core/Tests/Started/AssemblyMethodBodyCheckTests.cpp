@@ -238,7 +238,7 @@ TEST(AssemblyMethodBodyCheck, EveryOpcodeWithEachKindOfOperandKeepsItsVerdict)
           "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
           "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"
           "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu" },
-        { "a type specification", 0x1B000001,
+        { "a TypeSpec row", 0x1B000001,
           "oooooooooooooooooooooooooooooooooooouootttoooooooooooooobbbbbbbb"
           "bbbbbsoooooooooooooooooooooooooooooooooooooooootoottooouuoottttt"
           "tooooooooooooooooooooooooooooooooooooouuuuuuuuuuuuuoooooooouuuuu"
