@@ -14,8 +14,17 @@ audio scene's clips, loose and packed), and one per kind of file swept over
 every scene that has one: "later-shared-assets" (each later scene's shared
 assets), "scene-resources" (each scene's resource file); "script-fields"
 (a script's stored fields out of their class's order, which plays on).
+
+The sweep (damaged_sweep.py says how each run is judged): "sweep-deleted",
+"sweep-halved", "sweep-flipped-levels", "sweep-flipped-assets" and
+"sweep-flipped-data" damage every file the game reads, one copy at a time,
+each played as the scene that reads it and compared with that scene's clean
+run, which "sweep-clean" keeps in the build folder (a group without it runs
+the clean runs it needs first). Each run's result is printed with it, and the
+count of each result at the end.
 """
 
+import collections
 import concurrent.futures
 import json
 import os
@@ -29,6 +38,7 @@ import sys
 import tempfile
 import time
 
+import damaged_sweep
 import sample_run
 
 # Players of the sanitizer trees run several times slower than the plain
@@ -41,6 +51,7 @@ LIMIT = 20.0 * TIME_SCALE  # seconds a run may take by itself
 WINDOWED_LIMIT = 2 * LIMIT
 SAFETY = 90.0 * TIME_SCALE  # a hang is ended here, so that it fails instead of blocking
 MAX_LOG = 1 << 20  # a log past this is a flood
+FLOOD_KILL = 64 << 20  # a run whose log passes this is ended
 FRAMES = "30"
 
 
@@ -425,6 +436,109 @@ def scene_resource_cases(samples):
         raise RuntimeError("the sample holds no resource file")
     return cases
 
+# Every file the game reads, deleted, halved and flipped ----------------------
+
+SWEEP_GROUPS = {
+    "sweep-deleted": "every file deleted",
+    "sweep-halved": "every file cut to half",
+    "sweep-flipped-levels": "each level's type tree nodes, tree strings and object table flipped",
+    "sweep-flipped-assets": "the same places of every shared assets, Resources and settings file",
+    "sweep-flipped-data": "object data of every class, the assemblies' metadata, strings and code, the samples",
+}
+
+
+class SweepCase(Case):
+    """One damaged copy of the sweep, played as the scene that reads the file;
+    its result (damaged_sweep's classes) is left in result."""
+
+    def __init__(self, relative, way, spoil, scene, place=None):
+        name = os.path.basename(relative)
+        super().__init__("%s %s%s (scene %s)" % (name, way, " at " + place[0] if place else "", scene),
+                         spoil=spoil, expect="sweep", env={} if scene == "Main" else {"ORVEL_SAMPLE_SCENE": scene})
+        self.file, self.way, self.scene, self.place = relative, way, scene, place
+        self.clean = None  # the scene's clean run, set before the runs start
+        # A hang of the sweep fails as well at half the other groups' limit,
+        # without holding the sweep.
+        self.safety = 2 * LIMIT
+        self.result = ("broken", "")
+        self.check = self.classify
+
+    def classify(self, run):
+        status, lines = run["status"], run["log"]
+        if status in ("hang", "flood") or status not in (0, 1) or run["elapsed"] > self.limit or \
+                any("Receiving unhandled" in line or "Native Crash" in line for line in lines):
+            self.result = ("broken", "status %s" % status)
+            return []  # the run's own problems say why
+        if damaged_sweep.names_file(lines, os.path.basename(self.file), run["root"]):
+            self.result = ("named", "status %d" % status)
+            return []
+        if status == 1:
+            self.result = ("unnamed", "status 1")
+            return ["status 1 and no log line names %s" % os.path.basename(self.file)]
+        changed = damaged_sweep.differences(damaged_sweep.normal_lines(lines, run["scratch"]), run["home"], self.clean)
+        if not changed:
+            self.result = ("clean", "")
+            return []
+        allowed = damaged_sweep.ALLOWED.get((self.file, self.place[0])) if self.place else None
+        self.result = ("allowed" if allowed else "silent", "; ".join(changed))
+        if allowed:
+            return []
+        return ["status 0, %s not named, and the scene differs from its clean run: %s" %
+                (os.path.basename(self.file), "; ".join(changed))]
+
+
+def sweep_cases(samples, group):
+    files = damaged_sweep.swept_files(samples)
+    data = damaged_sweep.data_folder(samples)
+
+    def at(relative, offset, count):
+        return lambda b, d: damaged_sweep.flip_bytes(os.path.join(d, relative), offset, count)
+    cases = []
+    for relative, kind, scene in files:
+        path = os.path.join(data, relative)
+        if group == "sweep-deleted":
+            cases.append(SweepCase(relative, "deleted", lambda b, d, r=relative: delete(os.path.join(d, r)), scene))
+        elif group == "sweep-halved":
+            cases.append(SweepCase(relative, "halved", lambda b, d, r=relative: halve(os.path.join(d, r)), scene))
+        elif (group == "sweep-flipped-levels" and kind == "level") or \
+                (group == "sweep-flipped-assets" and kind in ("shared-assets", "resources", "settings")):
+            with open(os.path.realpath(path), "rb") as f:
+                places = damaged_sweep.metadata_places(f.read())
+            for place, (offset, count, what) in places.items():
+                cases.append(SweepCase(relative, "flipped", at(relative, offset, count), scene, (place, offset, what)))
+        elif group == "sweep-flipped-data" and kind in ("assembly", "resource"):
+            places = damaged_sweep.assembly_places(path) if kind == "assembly" else damaged_sweep.resource_places(path)
+            for place, (offset, count, what) in places.items():
+                cases.append(SweepCase(relative, "flipped", at(relative, offset, count), scene, (place, offset, what)))
+    if group == "sweep-flipped-data":
+        scenes = {relative: scene for relative, _, scene in files}
+        for (relative, place), (offset, count, what) in damaged_sweep.data_places(samples, files).items():
+            cases.append(SweepCase(relative, "flipped", at(relative, offset, count), scenes[relative],
+                                   (place, offset, what)))
+    # The long scenes first, so that the two runs at a time end together.
+    slow = {"Audio": 0, "Physics": 1, "Showcase": 2, "Deferred": 3}
+    cases.sort(key=lambda c: slow.get(c.scene, len(slow)))
+    return cases
+
+
+def clean_cases(scenes):
+    """A clean run of each scene, kept for the sweep."""
+    cases = []
+    for scene in scenes:
+        case = Case("clean run of scene " + scene, expect="clean", env={} if scene == "Main" else
+                    {"ORVEL_SAMPLE_SCENE": scene})
+        case.scene = scene
+
+        def check(run, case=case):
+            if run["status"] != 0:
+                return ["the clean run ended with status %s" % run["status"]]
+            damaged_sweep.keep_clean(run["samples"], case.scene,
+                                     damaged_sweep.normal_lines(run["log"], run["scratch"]), run["home"])
+            return []
+        case.check = check
+        cases.append(case)
+    return cases
+
 
 def groups(samples):
     managed = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data", "Managed")
@@ -664,23 +778,38 @@ def run_case(samples, root, case, display):
         command += ["-logFile", log]
     command += args
     started = time.monotonic()
-    try:
-        done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, timeout=SAFETY)
-        status, stderr = done.returncode, done.stderr.decode(errors="replace").splitlines()
-    except subprocess.TimeoutExpired as expired:
-        status, stderr = "hang", (expired.stderr or b"").decode(errors="replace").splitlines()
+    safety = getattr(case, "safety", SAFETY)
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=errors)
+        # Watched while it runs: a hang is ended at the safety limit, a log
+        # flood long before it fills the disk.
+        status = None
+        while status is None:
+            try:
+                status = process.wait(timeout=0.25)
+            except subprocess.TimeoutExpired:
+                flooded = os.path.exists(log) and os.path.getsize(log) > FLOOD_KILL
+                if flooded or time.monotonic() - started > safety:
+                    process.kill()
+                    process.wait()
+                    status = "flood" if flooded else "hang"
+        errors.seek(0)
+        stderr = errors.read(MAX_LOG).decode(errors="replace").splitlines()
     elapsed = time.monotonic() - started
     size = os.path.getsize(log) if os.path.exists(log) else 0
     lines = []
     if os.path.exists(log):
         with open(log, "rb") as f:
             lines = f.read(MAX_LOG).decode(errors="replace").splitlines()
-    run = {"status": status, "elapsed": elapsed, "log": lines, "stderr": stderr, "home": home, "scratch": scratch}
+    run = {"status": status, "elapsed": elapsed, "log": lines, "stderr": stderr, "home": home, "scratch": scratch,
+           "root": root, "samples": samples}
 
     problems = []
     if status == "hang":
-        problems.append(f"still running after {SAFETY:.0f} s")
+        problems.append(f"still running after {safety:.0f} s")
+    elif status == "flood":
+        problems.append(f"ended when its log passed {FLOOD_KILL >> 20} MB")
     elif status < 0:
         problems.append(f"ended by signal {-status}")
     elif elapsed > case.limit:
@@ -712,6 +841,8 @@ def run_case(samples, root, case, display):
         problems += case.check(run)
     if os.path.isdir(data):
         os.chmod(data, 0o755)  # the read-only copy must stay removable
+    if case.expect in ("sweep", "clean"):
+        shutil.rmtree(scratch, ignore_errors=True)  # hundreds of copies: each goes when read
     return case.name, elapsed, problems, lines
 
 
@@ -721,8 +852,19 @@ def main():
         return 2
     samples, group = sys.argv[1], sys.argv[2]
     jobs = int(sys.argv[sys.argv.index("--jobs") + 1]) if "--jobs" in sys.argv else 2
-    cases = groups(samples)[group]
     root = tempfile.mkdtemp(prefix="orvel-damaged-")
+    if group == "sweep-clean":
+        stamp = os.path.join(damaged_sweep.clean_folder(samples), "stamp.txt")
+        if os.path.exists(stamp):
+            os.unlink(stamp)
+        cases = clean_cases(sample_run.build_scenes())
+    elif group in SWEEP_GROUPS:
+        cases = sweep_cases(samples, group)
+        if not prepare_clean(samples, root, cases, jobs):
+            shutil.rmtree(root, ignore_errors=True)
+            return 1
+    else:
+        cases = groups(samples)[group]
     server, display = (None, None)
     if any(getattr(c, "windowed", False) for c in cases):
         server, display = start_xvfb(root)
@@ -730,17 +872,21 @@ def main():
             cases = [c for c in cases if not getattr(c, "windowed", False)]
             print("no Xvfb: the windowed cases are skipped")
     passed = failed = 0
+    results = {case.name: case for case in cases if isinstance(case, SweepCase)}
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
             for name, elapsed, problems, lines in pool.map(lambda c: run_case(samples, root, c, display), cases):
+                result = results.get(name)
+                said = " [%s%s]" % (result.result[0], ": " + result.result[1] if result.result[1] else "") \
+                    if result else ""
                 if problems:
                     failed += 1
-                    print(f"FAIL {name} ({elapsed:.1f} s): " + "; ".join(problems))
+                    print(f"FAIL {name} ({elapsed:.1f} s){said}: " + "; ".join(problems))
                     for line in [l for l in lines if l.strip() and "GL_" not in l][-8:]:
                         print("    " + line[:300])
                 else:
                     passed += 1
-                    print(f"ok   {name} ({elapsed:.1f} s)")
+                    print(f"ok   {name} ({elapsed:.1f} s){said}")
     finally:
         if server:
             server.kill()
@@ -751,8 +897,31 @@ def main():
                 if not os.path.islink(path):
                     os.chmod(path, 0o755)
         shutil.rmtree(root, ignore_errors=True)
+    if results:
+        tally = collections.Counter(case.result[0] for case in results.values())
+        print("results: " + ", ".join("%s %d" % (kind, tally[kind]) for kind in
+                                      ("named", "clean", "allowed", "silent", "unnamed", "broken") if tally[kind]))
+    if group == "sweep-clean" and failed == 0:
+        damaged_sweep.write_stamp(samples)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
+
+
+def prepare_clean(samples, root, cases, jobs):
+    """Gives each sweep case the clean run of its scene: the one the group
+    "sweep-clean" kept for this build, or one run now."""
+    scenes = sorted({case.scene for case in cases})
+    missing = [scene for scene in scenes if damaged_sweep.load_clean(samples, scene) is None]
+    if missing:
+        print("clean runs of %d scenes" % len(missing))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            for name, _, problems, _ in pool.map(lambda c: run_case(samples, root, c, None), clean_cases(missing)):
+                if problems:
+                    print(f"FAIL {name}: " + "; ".join(problems))
+                    return False
+    for case in cases:
+        case.clean = damaged_sweep.load_clean(samples, case.scene, stamped=not missing)
+    return True
 
 
 if __name__ == "__main__":
