@@ -41,6 +41,22 @@ FAILURE_WORDS = ("could not", "cannot", "Cannot", "damaged", "missing", "failed"
 # value). Keyed by (file, place) as flip_places names them; each entry says
 # what the flip changed in the scene that reads the file.
 ALLOWED = {
+    # Sample values of the Audio scene's clips: a level meter reads 29 for 27.
+    ("sharedassets16.resource", "samples"): "a clip's samples",
+    # Heights of the Showcase terrain (16-bit samples): 1.4-2.1 % of the pictures' pixels change.
+    ("sharedassets33.assets", "data of TerrainData (class 156)"): "terrain heights",
+    # Vertex positions and texture coordinates of a sprite: 1.5 % of the Sprites pictures change.
+    ("sharedassets20.assets", "data of Sprite (class 213)"): "sprite vertices",
+    # Every float of a legacy emitter (energy, emission counts, velocities): a
+    # burst is still present at frame 150.
+    ("level15", "data of EllipsoidParticleEmitter (class 15)"): "emitter values",
+    # A door hinge's anchor, axis, spring, motor and the bools that turn them
+    # on: the door swings otherwise, and the boxes it touches move.
+    ("level4", "data of HingeJoint (class 59)"): "hinge values",
+    # A wheel's centre, radius, suspension, mass and friction curves (floats): the car drives otherwise.
+    ("level4", "data of WheelCollider (class 146)"): "wheel values",
+    # A cloth's per-vertex constraint distances (floats): the cloth hangs lower.
+    ("level4", "data of Cloth (class 183)"): "cloth coefficients",
 }
 
 
@@ -142,6 +158,101 @@ def parse_serialized(data):
     return {"types": types, "table": (table_at, p), "objects": objects}
 
 
+BASIC_WIDTHS = {"bool": 1, "char": 1, "SInt8": 1, "UInt8": 1, "SInt16": 2, "UInt16": 2, "short": 2,
+                "unsigned short": 2, "int": 4, "unsigned int": 4, "SInt32": 4, "UInt32": 4, "float": 4,
+                "SInt64": 8, "UInt64": 8, "long long": 8, "unsigned long long": 8, "double": 8}
+
+
+def tree_nodes(data, entry):
+    """The nodes of a stored type tree: (level, is array, type, name, byte size, meta flags)."""
+    strings = data[entry["strings at"]:entry["strings at"] + entry["string size"]]
+    nodes = []
+    for i in range(entry["nodes"]):
+        _, level, is_array, type_at, name_at, size, _, meta = struct.unpack_from("<HBBIIiiI", data,
+                                                                                entry["nodes at"] + 24 * i)
+        nodes.append((level, is_array, tree_string(strings, type_at), tree_string(strings, name_at), size, meta))
+    return nodes
+
+
+def fields_of(data, nodes, start, end):
+    """The leaves of an object's bytes data[start:end] laid out by its stored
+    tree: (field path, type, first byte, past the last); an array of values of
+    one size is one entry "path[count]"."""
+    found = []
+
+    def children(i):
+        level, out, j = nodes[i][0], [], i + 1
+        while j < len(nodes) and nodes[j][0] > level:
+            if nodes[j][0] == level + 1:
+                out.append(j)
+            j += 1
+        return out
+
+    def fixed(i):
+        # The bytes of one value of the subtree at i when they never vary, else None.
+        level, is_array, kind, _, size, meta = nodes[i]
+        if is_array or meta & 0x4000:
+            return None
+        kids = children(i)
+        if not kids:
+            return BASIC_WIDTHS.get(kind, 0 if size == 0 else None)
+        total = 0
+        for k in kids:
+            part = fixed(k)
+            if part is None:
+                return None
+            total += part
+        return total
+
+    def walk(i, p, path):
+        level, is_array, kind, name, size, meta = nodes[i]
+        path = path + [name] if level else [kind]
+        kids = children(i)
+        if p > end:
+            raise ValueError("past the object's end")
+        if is_array and len(kids) == 2:
+            count = struct.unpack_from("<i", data, p)[0]
+            found.append((".".join(path) + ".size", "int", p, p + 4))
+            p += 4
+            if count < 0 or count > end - p:
+                raise ValueError("a count past the object's end")
+            width = fixed(kids[1])
+            if width is not None:
+                found.append(("%s[%d]" % (".".join(path), count), nodes[kids[1]][2], p, p + width * count))
+                p += width * count
+            else:
+                for n in range(count):
+                    p = walk(kids[1], p, path[:-1] + ["%s[%d]" % (path[-1], n)])
+        elif not kids:
+            width = BASIC_WIDTHS.get(kind, 0)
+            if width:
+                found.append((".".join(path), kind, p, p + width))
+            p += width
+        else:
+            for k in kids:
+                p = walk(k, p, path)
+        if meta & 0x4000:
+            p = (p + 3) & ~3
+        return p
+    try:
+        walk(0, start, [])
+    except (ValueError, struct.error, RecursionError) as error:
+        found.append(("(the rest: %s)" % error, "?", start, end))
+    return found
+
+
+def fields_hit(data, layout, entry, at, count):
+    """The fields of an object that the bytes [at, at + count) lie in, as a short text."""
+    types = [t for t in layout["types"] if t["name"] == entry["name"] and t["nodes"]]
+    if not types:
+        return "fields unknown"
+    hit = [(path, kind) for path, kind, first, past in fields_of(data, tree_nodes(data, types[0]),
+                                                                 entry["start"], entry["start"] + entry["size"])
+           if first < at + count and past > at]
+    names = ["%s (%s)" % (path.split(".", 1)[-1], kind) for path, kind in hit]
+    return "fields " + (", ".join(names[:8]) + (", ..." if len(names) > 8 else "") if names else "none")
+
+
 def metadata_places(data):
     """The flips of a serialized file's structure: the middle node of its
     largest type tree (64 bytes from a node's start: that node, the next and
@@ -175,11 +286,13 @@ def data_places(samples, files):
     file. {(file, place): (offset, byte count, what it holds)}."""
     data = data_folder(samples)
     largest = {}
+    contents = {}
     for relative, kind, _ in files:
         if kind not in ("level", "shared-assets", "resources", "settings"):
             continue
         with open(os.path.realpath(os.path.join(data, relative)), "rb") as f:
-            layout = parse_serialized(f.read())
+            contents[relative] = f.read()
+        layout = parse_serialized(contents[relative])
         for entry in layout["objects"]:
             key = entry["class"]
             if entry["size"] == 0:
@@ -193,8 +306,10 @@ def data_places(samples, files):
         count = min(FLIP_BYTES, entry["size"])
         name = "MonoBehaviour" if class_id == 114 else entry["name"]
         place = "data of %s (class %d)" % (name, class_id)
-        places[(relative, place)] = (at, count, "bytes %d-%d of %d of path ID %d" %
-                                     (at - entry["start"], at - entry["start"] + count - 1, entry["size"], entry["path"]))
+        hit = fields_hit(contents[relative], parse_serialized(contents[relative]), entry, at, count)
+        places[(relative, place)] = (at, count, "bytes %d-%d of %d of path ID %d: %s" %
+                                     (at - entry["start"], at - entry["start"] + count - 1, entry["size"],
+                                      entry["path"], hit))
     return places
 
 
@@ -339,10 +454,12 @@ def differences(lines, pictures, clean):
     lost, added = list((want - have).elements()), list((have - want).elements())
     if lost or added:
         text = "%d lines lost, %d added" % (len(lost), len(added))
+        shown = int(os.environ.get("ORVEL_SWEEP_LINES_SHOWN", "3"))
+        lost, added = [line for line in lost if line.strip()], [line for line in added if line.strip()]
         if lost:
-            text += "; lost " + " | ".join(repr(line[:120]) for line in lost[:3])
+            text += "; lost " + " | ".join(repr(line[:120]) for line in lost[:shown])
         if added:
-            text += "; added " + " | ".join(repr(line[:120]) for line in added[:3])
+            text += "; added " + " | ".join(repr(line[:120]) for line in added[:shown])
         found.append(text)
     names = pictures_of(pictures)
     expected = pictures_of(clean["folder"])
@@ -355,12 +472,17 @@ def differences(lines, pictures, clean):
     return found
 
 
-def names_file(lines, name, root):
-    """Whether a line names the file (its base name, whole) with a word of
-    failure; the run's folders, under root, are left out of the line first
-    (their names hold "damaged")."""
+def naming_line(lines, name, root):
+    """The first line that names the file (its base name, whole) with a word
+    of failure, None when none does; the run's folders, under root, are left
+    out of the line first (their names hold "damaged")."""
     pattern = re.compile(r"(?<![\w.])%s(?![\w])" % re.escape(name))
-    return any(pattern.search(line) and any(w in line.replace(root, "") for w in FAILURE_WORDS) for line in lines)
+    for line in lines:
+        if pattern.search(line):
+            text = line.replace(root, "")
+            if any(w in text for w in FAILURE_WORDS):
+                return text
+    return None
 
 
 # The clean runs, kept between the sweep's cases ----------------------------

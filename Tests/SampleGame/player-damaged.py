@@ -5,7 +5,7 @@ by no signal, with status 1 and a log line naming the damaged file; damage that
 is harmless by construction (listed below) must leave the sample playing to its
 end with status 0. The runs of one group go concurrently.
 
-  player-damaged.py <SampleGame build folder> <group> [--jobs N]
+  player-damaged.py <SampleGame build folder> <group> [--jobs N] [--only <pattern of case names>]
 
 Groups: one per data file (its name; "level1" is played as the scene the
 driver loads), "folders", "options", "terrain-asset" (the terrain scene's
@@ -469,8 +469,9 @@ class SweepCase(Case):
                 any("Receiving unhandled" in line or "Native Crash" in line for line in lines):
             self.result = ("broken", "status %s" % status)
             return []  # the run's own problems say why
-        if damaged_sweep.names_file(lines, os.path.basename(self.file), run["root"]):
-            self.result = ("named", "status %d" % status)
+        named = damaged_sweep.naming_line(lines, os.path.basename(self.file), run["root"])
+        if named:
+            self.result = ("named", "status %d: %s" % (status, named[:160]))
             return []
         if status == 1:
             self.result = ("unnamed", "status 1")
@@ -483,7 +484,9 @@ class SweepCase(Case):
         self.result = ("allowed" if allowed else "silent", "; ".join(changed))
         if allowed:
             return []
-        return ["status 0, %s not named, and the scene differs from its clean run: %s" %
+        return ["status 0, %s not named, and the scene differs from its clean run (the flip at %d: %s): %s" %
+                (os.path.basename(self.file), self.place[1], self.place[2], "; ".join(changed)) if self.place else
+                "status 0, %s not named, and the scene differs from its clean run: %s" %
                 (os.path.basename(self.file), "; ".join(changed))]
 
 
@@ -865,6 +868,9 @@ def main():
             return 1
     else:
         cases = groups(samples)[group]
+    if "--only" in sys.argv:  # the cases whose names match a pattern, to look at one again
+        only = re.compile(sys.argv[sys.argv.index("--only") + 1])
+        cases = [case for case in cases if only.search(case.name)]
     server, display = (None, None)
     if any(getattr(c, "windowed", False) for c in cases):
         server, display = start_xvfb(root)
