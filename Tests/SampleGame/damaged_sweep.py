@@ -72,7 +72,8 @@ def swept_files(samples):
     folder, kind, the scene that reads it). A level and its shared assets and
     resource file are read by their scene; the Resources file by the Services
     scene (its scripts load from it); the settings files and the assemblies by
-    the start, so by the first scene."""
+    the start, so by the first scene, but for two class libraries that the
+    Services scene's scripts load."""
     data = data_folder(samples)
     scenes = sample_run.build_scenes()
     found = []
@@ -85,8 +86,11 @@ def swept_files(samples):
     found.append(("resources.assets", "resources", "Services"))
     found.append(("globalgamemanagers", "settings", "Main"))
     found.append(("globalgamemanagers.assets", "settings", "Main"))
-    for name in ("Assembly-CSharp.dll", "OrvelEngine.dll", "System.dll", "System.Core.dll", "mono/4.5/mscorlib.dll"):
-        found.append(("Managed/" + name, "assembly", "Main"))
+    # The class libraries beyond the core one load when a script first uses
+    # them: the Services scene's queue and LINQ query do.
+    for name, scene in (("Assembly-CSharp.dll", "Main"), ("OrvelEngine.dll", "Main"), ("System.dll", "Services"),
+                        ("System.Core.dll", "Services"), ("mono/4.5/mscorlib.dll", "Main")):
+        found.append(("Managed/" + name, "assembly", scene))
     missing = [relative for relative, _, _ in found if not os.path.exists(os.path.join(data, relative))]
     if missing:
         raise RuntimeError("the sample's data folder lacks " + ", ".join(missing))
@@ -392,6 +396,10 @@ TIMED = [
     (re.compile(r"^(Audio: dsp) \d+$"), r"\1 N"),
     (re.compile(r"^(Procedural: rebuilt after) \d+ frames$"), r"\1 N frames"),
     (re.compile(r"^(Cluster: frames .*, shared) [0-9a-f]+$"), r"\1 H"),
+    # Where a class library was found: through the data folder's link to the
+    # system's copy, or the data folder's own copy once the sweep has made one.
+    (re.compile(r"^(?:Non platform|Platform) assembly: .*/([^/]+\.dll) \(this message is harmless\)$"),
+     r"Assembly \1"),
 ]
 
 
@@ -490,7 +498,7 @@ def naming_line(lines, name, root):
 
 def stamp(samples):
     """What the clean runs depend on: the player and every data file."""
-    parts = []
+    parts = ["kept lines: as logged, after the run's folder"]
     player = os.path.realpath(os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer"))
     for path in [player] + sorted(os.path.join(r, n) for r, _, ns in os.walk(data_folder(samples)) for n in ns):
         real = os.path.realpath(path)
@@ -514,19 +522,21 @@ def load_clean(samples, scene, stamped=True):
                 if f.read() != stamp(samples):
                     return None
         with open(os.path.join(folder, "lines.txt")) as f:
-            return {"lines": f.read().split("\n")[:-1], "folder": folder}
+            scratch, *lines = f.read().split("\n")[:-1]
+        # Kept as logged: the lines are made normal as the damaged runs' are.
+        return {"lines": normal_lines(lines, scratch), "folder": folder}
     except OSError:
         return None
 
 
-def keep_clean(samples, scene, lines, pictures):
-    """Keeps a clean run of scene (its normal lines, its pictures) for the
-    sweep's other cases."""
+def keep_clean(samples, scene, scratch, lines, pictures):
+    """Keeps a clean run of scene (its run folder, its log's lines, its
+    pictures) for the sweep's other cases."""
     root = clean_folder(samples)
     os.makedirs(root, exist_ok=True)
     made = tempfile.mkdtemp(prefix=".%s-" % scene, dir=root)
     with open(os.path.join(made, "lines.txt"), "w") as f:
-        f.write("".join(line + "\n" for line in lines))
+        f.write("".join(line + "\n" for line in [scratch] + list(lines)))
     for name in pictures_of(pictures):
         shutil.copyfile(os.path.join(pictures, name), os.path.join(made, name))
     target = os.path.join(root, scene)

@@ -535,8 +535,7 @@ def clean_cases(scenes):
         def check(run, case=case):
             if run["status"] != 0:
                 return ["the clean run ended with status %s" % run["status"]]
-            damaged_sweep.keep_clean(run["samples"], case.scene,
-                                     damaged_sweep.normal_lines(run["log"], run["scratch"]), run["home"])
+            damaged_sweep.keep_clean(run["samples"], case.scene, run["scratch"], run["log"], run["home"])
             return []
         case.check = check
         cases.append(case)
