@@ -10,14 +10,15 @@ sorts the run into
   same       status 0, nothing named, and the scene's log and pictures are the
              clean run's
   different  status 0, nothing named, and the log or the pictures differ
-  other      a hang, a signal, or status 1 without the file named
+  failed     status 1 without a line naming the file (its last line kept)
+  crashed    a signal or a hang (the stack's first frames of the player kept)
 
 The positions are drawn with a fixed seed over every node and string of
 every tree of the data folder (or all of them with --all). Prints one line
 per run that did not end "caught" and the counts; --json writes every run.
 
-  type-tree-flips.py <SampleGame build folder> [--nodes N] [--strings N]
-                     [--seed S] [--jobs J] [--all] [--json FILE]
+  type-tree-flips.py <SampleGame build folder> [--nodes N] [--fields N]
+                     [--strings N] [--seed S] [--jobs J] [--all] [--json FILE]
 
 Not a test case: a full run takes minutes (one player run per position).
 """
@@ -47,6 +48,9 @@ _spec.loader.exec_module(damaged)
 FRAMES = "30"
 TIMEOUT = 120.0
 NODE_SIZE = 24
+# A node's fields: (name, offset in the node, width).
+NODE_FIELDS = (("version", 0, 2), ("level", 2, 1), ("is array", 3, 1), ("type name", 4, 4), ("field name", 8, 4),
+               ("byte size", 12, 4), ("index", 16, 4), ("meta flags", 20, 4))
 
 
 # The stored trees -----------------------------------------------------------
@@ -168,7 +172,7 @@ def numbers_out(line):
 
 
 # Lines whose numbers are times or thread identities: they differ between any two runs.
-TIMING = re.compile(r"\d\s*(ms|s|seconds)\b|frames per second|Thread -> id|timing:|UnloadTime|Total: ")
+TIMING = re.compile(r"\d\s*(ms|s|seconds)\b|frames per second|Thread -> id|timing:|UnloadTime|Total: |^Audio: dsp ")
 
 
 def comparable(lines, volatile):
@@ -223,9 +227,14 @@ def classify(position, run, reference):
         result["class"] = "caught"
         result["line"] = named[0]
         return result
+    if status == 1:
+        result["class"] = "failed"
+        result["line"] = next((line for line in reversed(run["lines"]) if line.startswith("Sample failed")),
+                              (run["lines"] or [""])[-1])
+        return result
     if status != 0:
-        result["class"] = "other"
-        result["tail"] = run["lines"][-5:]
+        result["class"] = "crashed"
+        result["stack"] = [line for line in run["lines"] if re.match(r"#\d+ ", line)][3:8]
         return result
     if named:
         result["class"] = "named"
@@ -259,6 +268,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("samples")
     parser.add_argument("--nodes", type=int, default=750)
+    parser.add_argument("--fields", type=int, default=400)
     parser.add_argument("--strings", type=int, default=250)
     parser.add_argument("--seed", type=int, default=260)
     parser.add_argument("--jobs", type=int, default=2)
@@ -275,6 +285,10 @@ def main():
     else:
         draw = random.Random(args.seed)
         chosen = draw.sample(nodes, min(args.nodes, len(nodes))) + draw.sample(strings, min(args.strings, len(strings)))
+        for node in draw.sample(nodes, min(args.fields, len(nodes))):
+            field, offset, width = draw.choice(NODE_FIELDS)
+            chosen.append(dict(node, kind="field", offset=node["offset"] + offset, length=width,
+                               label=node["label"] + " " + field))
     print("%d nodes and %d strings stored; %d positions chosen" % (len(nodes), len(strings), len(chosen)), flush=True)
 
     scenes = sample_run.build_scenes()
