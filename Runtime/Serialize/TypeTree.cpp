@@ -70,7 +70,8 @@ bool OffsetNamesAString(uint32_t offset, size_t ownBufferSize)
 {
     if ((offset & kCommonStringOffsetBit) != 0)
         return (offset & ~kCommonStringOffsetBit) < kCommonBufferSize;
-    return offset < ownBufferSize;
+    // A node never named keeps offset 0, also in a tree without strings of its own.
+    return offset < ownBufferSize || offset == 0;
 }
 }
 

@@ -115,6 +115,19 @@ TEST_F(StoredTypeTreeRulesTest, AGeneratedTreeBrokenInItsLevelsOffsetsOrSizesIsA
     }
 }
 
+TEST_F(StoredTypeTreeRulesTest, ANameOffsetPastATreeWithoutStringsOfItsOwnIsAnInvalidHeader)
+{
+    TypeTree tree;
+    tree.GetNode(0).m_NameStrOffset = 1;
+    for (bool swap : {false, true})
+    {
+        const ReadResult result = ReadBack(tree, swap);
+        EXPECT_FALSE(result.read);
+        EXPECT_EQ(1, result.reported);
+        EXPECT_TRUE(result.cursorKept);
+    }
+}
+
 TEST_F(StoredTypeTreeRulesTest, TheRulesLeaveEveryWrittenKindOfTreeReadable)
 {
     const TypeTree generated = TestObjectTree();
@@ -139,12 +152,16 @@ TEST_F(StoredTypeTreeRulesTest, TheRulesLeaveEveryWrittenKindOfTreeReadable)
     classLeafInside.AssignTypeString(classLeafInside.AddChild(classLeafInside.Root()), "Nothing");
     classLeafInside.GetNode(classLeafInside.GetNodeCount() - 1).m_ByteSize = 0;
 
+    // A new tree as the writer stores it untouched: a root never named, of size -1, without strings.
+    const TypeTree newTree;
+
     const struct
     {
         const char* what;
         const TypeTree* tree;
     } valid[] = {
         {"the generated tree", &generated},
+        {"a new tree's root", &newTree},
         {"a class without fields", &emptyClass},
         {"a name at the last byte of its own strings", &ownNames},
         {"a name at the last byte of the common buffer", &commonEdge},
