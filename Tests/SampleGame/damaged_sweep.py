@@ -33,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FLIP_BYTES = 64
 
 # Words of failure a line naming the damaged file must hold.
-FAILURE_WORDS = ("could not", "cannot", "Cannot", "damaged", "missing", "failed", "Failed", "no such", "lacks",
+FAILURE_WORDS = ("could not", "Could not", "cannot", "Cannot", "damaged", "missing", "failed", "Failed", "no such", "lacks",
                  "corrupted", "invalid", "Invalid", "error", "Error")
 
 # Flips that may leave a scene silently changed: the bytes are values that no
@@ -481,10 +481,13 @@ def differences(lines, pictures, clean):
 
 
 def naming_line(lines, name, root):
-    """The first line that names the file (its base name, whole) with a word
-    of failure, None when none does; the run's folders, under root, are left
+    """The first line that names the file (its base name, whole; an assembly
+    also by its name without ".dll") with a word of failure, None when none does; the run's folders, under root, are left
     out of the line first (their names hold "damaged")."""
     pattern = re.compile(r"(?<![\w.])%s(?![\w])" % re.escape(name))
+    if name.endswith(".dll"):
+        # The scripting runtime names an assembly it cannot load by its name: 'System.Core, Version=...'.
+        pattern = re.compile(r"(?<![\w.])%s(?:\.dll)?(?![\w.])" % re.escape(name[:-len(".dll")]))
     for line in lines:
         if pattern.search(line):
             text = line.replace(root, "")

@@ -467,7 +467,9 @@ class SweepCase(Case):
         status, lines = run["status"], run["log"]
         if status in ("hang", "flood") or status not in (0, 1) or run["elapsed"] > self.limit or \
                 any("Receiving unhandled" in line or "Native Crash" in line for line in lines):
-            self.result = ("broken", "status %s" % status)
+            named = damaged_sweep.naming_line(lines, os.path.basename(self.file), run["root"])
+            self.result = ("broken", "status %s after %.1f s%s" % (status, run["elapsed"],
+                                                                    ", named: " + named[:160] if named else ""))
             return []  # the run's own problems say why
         named = damaged_sweep.naming_line(lines, os.path.basename(self.file), run["root"])
         if named:
