@@ -70,6 +70,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Serialize/LoadSceneOperation.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
@@ -619,7 +620,8 @@ std::string Real_DataFileProblem(const std::string& file)
 std::vector<std::string> Real_ResourceFiles()
 {
     // The files the objects of the game's Resources lie in, once each in the
-    // container's order, those the data folder holds.
+    // container's order: those of the data folder, whether there or not (the
+    // built-in resources are found elsewhere).
     std::vector<std::string> files;
     ResourceManager* resources = GetResourceManagerPtr();
     PersistentManager* persistent = GetPersistentManagerPtr();
@@ -628,9 +630,9 @@ std::vector<std::string> Real_ResourceFiles()
     for (const std::pair<const OrvelStr, PPtr<Object> >& entry : resources->m_Container)
     {
         const std::string path = persistent->GetPathName(entry.second.GetInstanceID());
-        if (path.empty() || std::find(files.begin(), files.end(), path) != files.end())
+        if (std::find(files.begin(), files.end(), path) != files.end())
             continue;
-        if (::IsFileCreated(persistent->RemapToAbsolutePath(path)))
+        if (IsDataFolderFile(path))
             files.push_back(path);
     }
     return files;

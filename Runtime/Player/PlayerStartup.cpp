@@ -250,14 +250,15 @@ bool PlayerInitEngineGraphics(bool batchmode)
         return false;
     }
     // The files holding the game's Resources are otherwise first opened when
-    // a script loads one, and a damaged one then answers every such load with
-    // nothing, and no word. Each is opened now: one that is there but does
-    // not open ends the start, named as a damaged global managers' file is.
+    // a script loads one, and a damaged or missing one then answers every
+    // such load with nothing, and no word. Each is opened now: one that is
+    // missing or does not open ends the start, named once, as a damaged
+    // global managers' file is.
     for (const std::string& file : s.ResourceFiles())
     {
         if (s.DataFileProblem(file).empty())
             continue;
-        printf_console("PlayerInitEngineGraphics: Loading the game's Resources from \"%s\" failed\n", file.c_str());
+        printf_console("PlayerInitEngineGraphics: Loading the game's Resources failed\n");
         ReportDataFileProblems({file.c_str()}, file.c_str());
         return false;
     }
@@ -337,10 +338,12 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     if (loadAsync)
         return s.LoadSceneAsync(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
     s.LoadScene(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
-    // Shared assets that do not open leave the scene unread: a sound scene
-    // file then holds no game object because of them, and they are the reason
-    // the start gives. Missing ones do not stop the scene: they are named
-    // here, and the game decides whether it can run without them.
+    // Shared assets that do not open, or that are missing while the scene
+    // file refers to them, leave the scene unread: a sound scene file then
+    // holds no game object because of them, and they are the reason the start
+    // gives. Missing ones the scene file does not refer to do not stop the
+    // scene: they are named here, and the game decides whether it can run
+    // without them.
     const std::string sharedProblem = s.DataFileProblem(kFirstSceneSharedAssets);
     std::string reason = s.SceneLoadError(kFirstSceneFile);
     if (!reason.empty() && !sharedProblem.empty() && s.DataFileProblem(kFirstSceneFile).empty())

@@ -2,6 +2,9 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -13,11 +16,51 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/SceneLoadHooks.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TimeSliceAwakeFromLoadQueue.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
 const int kHideFlagKeptAcrossLoad = 4;
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+}
+
+bool IsDataFolderFile(const std::string& path)
+{
+    // The built-in resources are found wherever the player keeps them, and
+    // files inside a mounted archive or in memory only once they are mounted
+    // or made: none of them is a file of the data folder.
+    for (const char* builtin : {"library/orvel default resources", "library/orvel editor resources",
+                                "resources/orvel_builtin_extra"})
+    {
+        if (StrICmp(path.c_str(), builtin) == 0)
+            return false;
+    }
+    return !path.empty() && !StartsWith(path, "archive:") && !StartsWith(path, "mem:");
+}
+
+std::vector<std::string> MissingExternalFiles(PersistentManager& pm, const std::string& path)
+{
+    std::vector<std::string> missing;
+    pm.Lock();
+    if (SerializedFile* file = pm.GetSerializedFileInternal(path))
+    {
+        for (const FileIdentifier& external : file->GetExternalRefs())
+        {
+            if (std::find(missing.begin(), missing.end(), external.pathName) == missing.end() &&
+                IsDataFolderFile(external.pathName) && !IsFileCreated(pm.RemapToAbsolutePath(external.pathName)))
+                missing.push_back(external.pathName);
+        }
+    }
+    pm.Unlock();
+    return missing;
 }
 
 LoadSceneOperation::LoadSceneOperation(OrvelScene* scene, const std::string& sceneFilePath, int mode,
@@ -34,6 +77,28 @@ LoadSceneOperation::~LoadSceneOperation()
 void LoadSceneOperation::Perform()
 {
     PersistentManager& pm = GetPersistentManager();
+
+    // A file the scene file names among its external references that is not
+    // there would leave every reference into it null: the scene would play
+    // without the meshes, materials and colliders it holds, and nothing
+    // would say why (a missing file leaves no load error). Each such file is
+    // named, and nothing is read: the load ends with an empty scene, as it
+    // does for shared assets that do not open.
+    const std::vector<std::string> missing = MissingExternalFiles(pm, m_SceneFilePath);
+    if (!missing.empty())
+    {
+        for (const std::string& file : missing)
+            DebugStringToFile(Format("Failed to load '%s' because the file '%s' it refers to is missing.",
+                                     m_SceneFilePath.c_str(), file.c_str())
+                                  .c_str(),
+                              0, __FILE__, __LINE__, kLogModeError);
+        pm.Lock();
+        UnloadStreams(false);
+        pm.Unlock();
+        SetProgress(0.9f);
+        return;
+    }
+
     dynamic_array<int> preloadIDs(kMemSerialization);
 
     const std::string& sharedAssets = m_Scene->GetSharedAssetsPath();

@@ -5,8 +5,20 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 class OrvelScene;
+class PersistentManager;
+
+/// Whether a path that a data file names (an external reference, the file of
+/// a Resources object) is a file of the data folder. Built-in resource files
+/// and paths inside a mounted archive or in memory are found otherwise.
+bool IsDataFolderFile(const std::string& path);
+
+/// The files of the data folder that a serialized file names among its
+/// external references and that are not there, once each in the file's
+/// order; none when the file does not open.
+std::vector<std::string> MissingExternalFiles(PersistentManager& pm, const std::string& path);
 
 /// Loads one scene file and its shared-assets file on the loading thread and
 /// integrates them on the main thread: heavy assets in time slices while the

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace
@@ -81,6 +82,26 @@ TEST_F(SoundManagerTest, AResourceThatEndsPastItsFileIsRefusedNamingTheFile)
     ASSERT_TRUE(handle.IsValid());
     EXPECT_EQ(300u, handle->GetLengthPCM());
     EXPECT_EQ(0u, log.messages.size());
+}
+
+TEST_F(SoundManagerTest, AResourceWhoseFileIsGoneIsRefusedNamingTheFile)
+{
+    // A scene's resource file as the clips read it, then deleted: each clip
+    // is refused with the open's line naming the file, in every way a clip
+    // opens.
+    const std::vector<uint8_t> first = kittest::WriteWav(1, 22050, 16, kittest::Pcm16(kittest::RampValues(300, 1)));
+    const std::string path = WriteFile("sharedassets7.resource", first);
+    ASSERT_EQ(0, std::remove(path.c_str()));
+    const std::string refusal = "Error: Cannot create FMOD::Sound instance for resource " + path + ", (File not found. )";
+    const FMOD_MODE modes[] = {FMOD_CREATESAMPLE, FMOD_CREATESTREAM, FMOD_CREATESAMPLE | FMOD_NONBLOCKING};
+    for (const FMOD_MODE mode : modes)
+    {
+        SCOPED_TRACE(mode);
+        MessageCapture log;
+        EXPECT_FALSE(sounds->GetHandle(Resource(path, 0, first.size()), -1, mode, 0, nullptr, false).IsValid());
+        EXPECT_EQ(1, log.Count(refusal));
+        EXPECT_EQ(1u, log.messages.size());
+    }
 }
 
 TEST_F(SoundManagerTest, ShareableInstancesServeTheSameResourceOnly)

@@ -330,14 +330,18 @@ void SoundHandle::Instance::ReleaseIfNotReferenced()
 
 namespace
 {
-/// Whether the file at path is there but ends before offset + length: a
-/// clip's bytes in a resource file cut short. The kit would play what is
-/// left of them, or take the bytes after the cut as another format's, and
-/// say nothing of the file.
-bool ResourceEndsPastItsFile(const char* path, unsigned offset, unsigned length)
+/// Why a clip's bytes in a resource file cannot be had, before the kit
+/// opens it: the file is not there (FMOD_ERR_FILE_NOTFOUND), or it ends
+/// before offset + length (FMOD_ERR_FILE_EOF); else FMOD_OK. Cut short, the
+/// kit would play what is left of the bytes, or take those after the cut as
+/// another format's, and say nothing of the file; opening in the background,
+/// it would find a missing file only there, where nothing names it.
+FMOD_RESULT CheckResourceFile(const char* path, unsigned offset, unsigned length)
 {
     FileSystemEntry entry(PathToAbsolutePath(path).c_str());
-    return entry.Exists() && (uint64_t)offset + length > entry.Size();
+    if (!entry.Exists())
+        return FMOD_ERR_FILE_NOTFOUND;
+    return (uint64_t)offset + length > entry.Size() ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
 }
 
@@ -371,9 +375,9 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrDa
     FMOD::System* system = KitSystem();
     FMOD::Sound* sound = nullptr;
     FMOD_RESULT result = FMOD_OK;
-    if (ownInfo && length != 0 && nameOrData && nameIsPath && ResourceEndsPastItsFile(nameOrData, fileOffset, length))
-        result = FMOD_ERR_FILE_EOF;
-    else
+    if (ownInfo && length != 0 && nameOrData && nameIsPath)
+        result = CheckResourceFile(nameOrData, fileOffset, length);
+    if (result == FMOD_OK)
     {
         result = system ? system->createSound(nameOrData, mode, exinfo, &sound) : FMOD_ERR_UNINITIALIZED;
         if (result == FMOD_ERR_FORMAT && system)

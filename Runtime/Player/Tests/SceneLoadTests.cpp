@@ -98,10 +98,14 @@ protected:
     }
 
     /// The scene file: test objects numbered 101.., then optionally a time
-    /// manager (a global game manager) at the end.
-    void WriteScene(const std::string& name, int objects, bool withGlobalManager)
+    /// manager (a global game manager) at the end; externals are the files
+    /// its external references name, as a built scene names its shared assets.
+    void WriteScene(const std::string& name, int objects, bool withGlobalManager,
+                    const std::vector<std::string>& externals = {})
     {
         SerializedFileBuilder builder(15, false);
+        for (const std::string& external : externals)
+            builder.AddExternal(external);
         const TypeTree tree = TestObjectTree();
         builder.AddType(FileTestObject::kClassID, &tree);
         for (int n = 1; n <= objects; ++n)
@@ -437,6 +441,67 @@ TEST_F(SceneLoadTest, ASharedAssetsFileThatDoesNotOpenIsNamedOnceAndTheSceneLoad
         GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
         manager->UnloadStreams();
     }
+}
+
+TEST_F(SceneLoadTest, AMissingFileTheSceneFileNamesIsNamedOnceAndTheSceneLoadsNothing)
+{
+    // A later scene as the build writes it: its file names the global
+    // managers' assets and its shared assets among its external references;
+    // then one of them is deleted. A missing file leaves no load error, and
+    // the scene would play with every reference into it null.
+    settings->SetScenes({"Assets/Scenes/Main.scene", "Assets/Scenes/Physics.scene"});
+    const std::vector<std::string> externals = {"globalgamemanagers.assets", "sharedassets1.assets"};
+    for (const std::string& deleted : externals)
+    {
+        SCOPED_TRACE(deleted);
+        Journal().clear();
+        WriteScene("level1", 2, false, externals);
+        WriteSharedAssets("sharedassets1.assets", true);
+        manager->SetPathRemap("globalgamemanagers.assets",
+                              Write(TestFile(15, false, {1}), "globalgamemanagers.assets"));
+        ASSERT_EQ(0, unlink(manager->RemapToAbsolutePath(deleted).c_str()));
+        LogRecorder log;
+        OrvelScene* scene = nullptr;
+        AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene, "Physics");
+        ASSERT_NE(nullptr, scene);
+        StepUntilDone(*operation);
+        EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState()) << "the load still completes";
+        std::vector<std::string> named;
+        for (const LogRecorder::Entry& entry : log.entries())
+        {
+            if (entry.text.find(deleted) != std::string::npos)
+                named.push_back(std::to_string(entry.mode) + " " + entry.text);
+        }
+        EXPECT_EQ(std::vector<std::string>(
+                      {"1 Failed to load 'level1' because the file '" + deleted + "' it refers to is missing."}),
+                  named);
+        EXPECT_EQ(std::vector<std::string>(), Calls("threaded 10")) << "none of the scene's objects is read";
+        EXPECT_EQ(std::vector<std::string>(), Calls("threaded 20")) << "nor the shared assets'";
+        EXPECT_EQ(0u, scene->GetRootCount());
+        EXPECT_FALSE(manager->IsStreamLoaded("level1")) << "the scene file is closed again";
+        operation->Release();
+        GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
+        manager->UnloadStreams();
+    }
+}
+
+TEST_F(SceneLoadTest, ExternalReferencesThatAreNotFilesOfTheDataFolderDoNotStopTheScene)
+{
+    // The built-in resources, a mounted bundle's file and a file in memory are
+    // found otherwise than in the data folder: none is there, and the scene
+    // loads as before.
+    WriteScene("level0", 2, false,
+               {"library/orvel default resources", "Resources/orvel_builtin_extra", "archive:/CAB-0001/CAB-0001",
+                "mem:/bundle/CAB-0002", "sharedassets0.assets"});
+    WriteSharedAssets("sharedassets0.assets", true);
+    LogRecorder log;
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+    StepUntilDone(*operation);
+    for (const LogRecorder::Entry& entry : log.entries())
+        EXPECT_EQ(std::string::npos, entry.text.find("missing")) << entry.text;
+    EXPECT_EQ(2u, Calls("threaded 10").size()) << "both scene objects were read";
+    operation->Release();
 }
 
 TEST_F(SceneLoadTest, SceneWasLoadedCarriesTheBuildIndex)

@@ -157,6 +157,10 @@ std::string DamagedMoreAssets(const std::string& file)
 {
     return file == "more.assets" ? "the file is damaged" : "";
 }
+std::string MissingResourcesAssets(const std::string& file)
+{
+    return file == "resources.assets" ? "the file is missing" : "";
+}
 std::string SceneMissing(const std::string& file)
 {
     return file == "level0" ? "the file is missing" : "wrong file";
@@ -196,15 +200,24 @@ TEST_F(SetupOrvelPlayerTest, EachFailurePrintsItsLinesAndExits1)
         {"global managers", [](PlayerServices& s) { s.PlayerLoadGlobalManagers = &ManagersError; }, true,
          "PlayerInitEngineGraphics: E\nThe data file \"globalgamemanagers.assets\" holds data this player cannot "
          "use.\nFailed to initialize engine graphics\n"},
-        // A file of the game's Resources that is there but does not open.
+        // A file of the game's Resources that is there but does not open, or
+        // is not there: each named once.
         {"Resources file damaged",
          [](PlayerServices& s) {
              s.ResourceFiles = &TwoResourceFiles;
              s.DataFileProblem = &DamagedMoreAssets;
          },
          true,
-         "PlayerInitEngineGraphics: Loading the game's Resources from \"more.assets\" failed\nThe data file "
-         "\"more.assets\" could not be read: the file is damaged.\nFailed to initialize engine graphics\n"},
+         "PlayerInitEngineGraphics: Loading the game's Resources failed\nThe data file \"more.assets\" could not be "
+         "read: the file is damaged.\nFailed to initialize engine graphics\n"},
+        {"Resources file missing",
+         [](PlayerServices& s) {
+             s.ResourceFiles = &TwoResourceFiles;
+             s.DataFileProblem = &MissingResourcesAssets;
+         },
+         true,
+         "PlayerInitEngineGraphics: Loading the game's Resources failed\nThe data file \"resources.assets\" could not "
+         "be read: the file is missing.\nFailed to initialize engine graphics\n"},
         {"resolution", [](PlayerServices& s) { s.SetResolutionImmediate = &ResolutionFails; }, false,
          "Orvel could not switch resolutions\n"},
         {"scripting runtime", [](PlayerServices& s) { s.InitializeMonoFromMain = &ScriptingFails; }, true,
