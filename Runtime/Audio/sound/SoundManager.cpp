@@ -341,6 +341,21 @@ bool ResourceEndsPastItsFile(const char* path, unsigned offset, unsigned length)
 }
 }
 
+namespace
+{
+/// What a refused sound is named by: a path as it is; a download read through
+/// the web file callbacks, whose name is the download object, by its address;
+/// sound data in memory and other callers' opaque names not at all.
+const char* RefusedSoundName(const char* nameOrData, bool nameIsPath, const FMOD_CREATESOUNDEXINFO* exinfo)
+{
+    if (!nameOrData)
+        return "";
+    if (nameIsPath)
+        return nameOrData;
+    return exinfo->useropen == &AudioClip::WWWOpen ? AudioClip::WWWSoundName(nameOrData) : "";
+}
+}
+
 FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrData, FMOD_MODE mode, SampleClip* clip, unsigned length,
                           unsigned fileOffset, FMOD_CREATESOUNDEXINFO* exinfo)
 {
@@ -365,7 +380,8 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrDa
     exinfo->userdata = &created->m_UserData;
 
     // Only a path is text: sound data in memory and a download handed to the
-    // file callbacks are neither checked against a file nor printed.
+    // file callbacks are not checked against a file (a refusal names the
+    // download by its address).
     const bool nameIsPath =
         !(mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT | FMOD_OPENUSER)) && !(exinfo->useropen && exinfo->userread);
     FMOD::System* system = KitSystem();
@@ -385,7 +401,7 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrDa
     }
     if (result != FMOD_OK)
     {
-        DebugStringToFile(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", nameOrData && nameIsPath ? nameOrData : "",
+        DebugStringToFile(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", RefusedSoundName(nameOrData, nameIsPath, exinfo),
                                  FMODResultText(result)).c_str(),
                           0, "", 0, kLogModeError, ClipInstanceID(clip));
         ORVEL_DELETE(created, kMemAudio);
