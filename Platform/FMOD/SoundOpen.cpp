@@ -114,7 +114,8 @@ void FillUserSample(SoundImpl* impl, const FMOD_CREATESOUNDEXINFO* exinfo)
     }
 }
 
-/// Whether a decoder that has filled the room it was given has more to give.
+/// For a decoder that has filled the room it was given: FMOD_ERR_MEMORY when
+/// it has more to give, else the result of asking it.
 FMOD_RESULT RefuseMore(Decoder* decoder)
 {
     uint8_t probe[256];
