@@ -38,6 +38,18 @@ int ClipInstanceID(const SampleClip* clip)
     return clip ? clip->GetInstanceID() : 0;
 }
 
+/// What a refused sound is named by: a path as it is; a download read through
+/// the web file callbacks, whose name is the download object, by its address;
+/// sound data in memory and other callers' opaque names not at all.
+const char* RefusedSoundName(const char* nameOrData, bool nameIsPath, const FMOD_CREATESOUNDEXINFO* exinfo)
+{
+    if (!nameOrData)
+        return "";
+    if (nameIsPath)
+        return nameOrData;
+    return exinfo->useropen == &AudioClip::WWWOpen ? AudioClip::WWWSoundName(nameOrData) : "";
+}
+
 /// The messages of a playSound that did not start a channel; false for the
 /// results that keep the channel waiting (not ready).
 void ReportPlayFailure(FMOD_RESULT result, const SampleClip* clip)
@@ -338,21 +350,6 @@ bool ResourceEndsPastItsFile(const char* path, unsigned offset, unsigned length)
 {
     FileSystemEntry entry(PathToAbsolutePath(path).c_str());
     return entry.Exists() && (uint64_t)offset + length > entry.Size();
-}
-}
-
-namespace
-{
-/// What a refused sound is named by: a path as it is; a download read through
-/// the web file callbacks, whose name is the download object, by its address;
-/// sound data in memory and other callers' opaque names not at all.
-const char* RefusedSoundName(const char* nameOrData, bool nameIsPath, const FMOD_CREATESOUNDEXINFO* exinfo)
-{
-    if (!nameOrData)
-        return "";
-    if (nameIsPath)
-        return nameOrData;
-    return exinfo->useropen == &AudioClip::WWWOpen ? AudioClip::WWWSoundName(nameOrData) : "";
 }
 }
 
