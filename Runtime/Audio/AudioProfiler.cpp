@@ -107,9 +107,10 @@ bool ReadChannelState(FMOD::Channel* channel, const AudioProfiler::CaptureContex
     return true;
 }
 
-/// What the channel plays: position, rate, the sound's mode and length, its
-/// clip. Each value that cannot be read stays as it was.
-void ReadPlayback(FMOD::Channel* channel, AudioProfiler::CaptureContext& context, AudioProfilerInfo& info)
+/// What the channel plays: position, rate, the sound's mode and length, and
+/// for a channel of the sound layer its clip. Each value that cannot be read
+/// stays as it was.
+void ReadPlayback(FMOD::Channel* channel, bool ofSoundLayer, AudioProfiler::CaptureContext& context, AudioProfilerInfo& info)
 {
     unsigned int position = 0;
     if (channel->getPosition(&position, FMOD_TIMEUNIT_MS) == FMOD_OK)
@@ -128,7 +129,7 @@ void ReadPlayback(FMOD::Channel* channel, AudioProfiler::CaptureContext& context
     unsigned int length = 0;
     if (sound->getLength(&length, FMOD_TIMEUNIT_MS) == FMOD_OK)
         info.duration = (float)length * 0.001f;
-    if (SampleClip* clip = GetParentSampleClipFromInstance(instance))
+    if (SampleClip* clip = ofSoundLayer ? GetParentSampleClipFromInstance(instance) : nullptr)
     {
         info.assetInstanceId = clip->GetInstanceID();
         info.playCount = (uint32_t)clip->m_PlayCount.load();
@@ -208,14 +209,13 @@ int AudioProfiler::CaptureChannelGroup(FMOD::ChannelGroup* group, CaptureContext
             SoundUserDataGeneric* userData = nullptr;
             if (!ReadChannelState(channel, context, info, &userData))
                 continue;
-            AudioSource* owner = nullptr;
-            if (SoundChannelInstance* instance = userData->Get<SoundChannelInstance>())
-            {
-                owner = instance->m_BoundSource;
-                if (instance->m_Flags & 1u)
-                    info.flags |= kAudioProfilerOneShot;
-            }
-            ReadPlayback(channel, context, info);
+            // Only a channel the sound layer made names its clip and owner;
+            // any other is shown with both unknown.
+            SoundChannelInstance* instance = userData->Get<SoundChannelInstance>();
+            AudioSource* owner = instance ? instance->m_BoundSource : nullptr;
+            if (instance && (instance->m_Flags & 1u))
+                info.flags |= kAudioProfilerOneShot;
+            ReadPlayback(channel, instance != nullptr, context, info);
             if (owner)
             {
                 Orvel::GameObject* gameObject = owner->GetGameObjectPtr();

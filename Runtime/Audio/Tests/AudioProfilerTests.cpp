@@ -312,6 +312,27 @@ TEST_F(AudioProfilerTest, ChannelsOfOtherOwnersShowWhatTheKitKnows)
     EXPECT_EQ(-1.0f, channel.distance);
     EXPECT_EQ(std::string("\0UNKNOWN\0Audio Listener\0", 24), Table());
 
+    // A clip's own sound played by another owner does not name the clip.
+    AudioClip* clip = Clip("borrowed");
+    clip->LoadBaseSound();
+    ASSERT_NE(nullptr, clip->m_Sound.GetInstance());
+    FMOD::Sound* clipSound = clip->m_Sound.GetInstance()->m_Sound;
+    ASSERT_NE(nullptr, clipSound);
+    FMOD::Channel* borrowed = nullptr;
+    ASSERT_EQ(FMOD_OK, system->playSound(FMOD_CHANNEL_FREE, clipSound, false, &borrowed));
+    ASSERT_EQ(FMOD_OK, borrowed->setUserData(&other));
+    Capture();
+    ASSERT_EQ(3u, infos.size());
+    const AudioProfilerInfo& record = infos[2];
+    EXPECT_EQ(ChannelID(borrowed), record.uniqueId);
+    EXPECT_EQ(0, record.assetInstanceId);
+    EXPECT_EQ(1, record.assetNameOffset);
+    EXPECT_EQ(1, record.objectNameOffset);
+    EXPECT_EQ(0u, record.playCount);
+    EXPECT_FLOAT_EQ(1.0f, record.duration);
+    EXPECT_EQ(std::string("\0UNKNOWN\0Audio Listener\0", 24), Table());
+
+    borrowed->stop();
     bare->stop();
     tagged->stop();
     sound->release();
