@@ -610,6 +610,53 @@ TEST(ArchiveStorageReader, ARepeatedPathIsServedByItsFirstNodeAndSaidOnce)
     }
 }
 
+TEST(ArchiveStorageReader, APathRepeatedMillionsOfTimesCostsNoMoreThanItsSectionsInflation)
+{
+    // The largest LZMA section a reader inflates (256 MiB, stored in the
+    // 1/1024 of it that it may inflate from) holding no blocks and one empty
+    // node of the empty path repeated as often as it fits: the repeats are
+    // dropped as they are read, so that opening it takes what inflating the
+    // section takes and little more, and the archive opens with its warning.
+    const uint32_t sectionSize = ArchiveStorageReader::kMaxInMemorySize;
+    const uint32_t nodes = (sectionSize - 24) / 21;
+    std::string archive;
+    {
+        std::string section(sectionSize, '\0');
+        section.replace(20, 4, BigEndian(nodes, 4));
+        std::string stored = CompressLzma(section, false, 1u << 20);
+        ASSERT_LT(stored.size(), sectionSize / ArchiveStorageReader::kMaxSectionExpansion);
+        stored.resize(sectionSize / ArchiveStorageReader::kMaxSectionExpansion, '\0');
+        archive = OrvelFSWithStoredSection(stored, sectionSize, kCompressionLzma);
+    }
+    filestest::TempFolder folder;
+    const std::string path = folder / "repeated.orvel3d";
+    ASSERT_TRUE(WriteArchiveFile(path, archive));
+    archive = std::string();
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        // The section's inflation and a little: its stored bytes, the reader's.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold ||
+                          filestest::LimitAddressSpaceGrowth(sectionSize + (16u << 20)),
+                      "address space limited");
+        const size_t base = filestest::ResetPeakResident();
+        filestest::LogCapture log;
+        ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+        checks.Expect(reader->Initialize(path.c_str()) == kArchiveReadOk, "opened");
+        const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
+        checks.Expect(reader->directoryInfo.nodes.size() == 1 && reader->FindNode("") != nullptr, "one node kept");
+        checks.Expect(log.messages.size() == 1 &&
+                          log.HasMessage("Archive file lists a path more than once (" + std::to_string(nodes - 1) +
+                                             " nodes too many, \"\" first): the first node of each path is used: " +
+                                             path,
+                                         kLogModeWarning),
+                      "said once");
+        checks.Expect(growth < sectionSize + (8u << 20),
+                      "the section's inflation and little more (" + std::to_string(growth >> 20) + " MB)");
+        reader->Release();
+        checks.Exit();
+    });
+}
+
 TEST(ArchiveStorageReader, InitializeReportsItsFailures)
 {
     filestest::TempFolder folder;
