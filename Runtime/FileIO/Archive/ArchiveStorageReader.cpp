@@ -701,6 +701,8 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnused
         ReinitCachedBlock(*block, blockIndex);
         block->prefixSize = prefix;
         block->refCount.fetch_add(1, std::memory_order_seq_cst);
+        if (!streamed)
+            GiveUpShorterPrefixes(*block);
     }
 
     *result = streamed ? FillStreamCachedBlock(*block) : FillChunkCachedBlock(*block);
@@ -717,6 +719,24 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnused
     if (!streamed)
         ReleaseLock(block->lock);
     return block;
+}
+
+void ArchiveStorageReader::GiveUpShorterPrefixes(const CachedBlock& longer)
+{
+    for (CachedBlock* other : cachedBlocks)
+    {
+        if (other == &longer || other->blockIndex != longer.blockIndex || other->prefixSize >= longer.prefixSize ||
+            !TryTakeLock(other->lock))
+            continue;
+        if (other->refCount.load(std::memory_order_seq_cst) == 0)
+        {
+            other->blockIndex = kInvalidBlockIndex;
+            other->prefixSize = 0;
+            other->data.clear_dealloc();
+            other->input.clear_dealloc();
+        }
+        ReleaseLock(other->lock);
+    }
 }
 
 void ArchiveStorageReader::ReinitCachedBlock(CachedBlock& block, uint32_t blockIndex)
