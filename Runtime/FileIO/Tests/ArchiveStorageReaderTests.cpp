@@ -585,7 +585,8 @@ TEST(ArchiveStorageReader, ReadingToTheEndOfAChunkBlockHoldsTheBlockAndOnePiece)
                           "10 bytes at " + std::to_string(at));
         }
         const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
-        checks.Expect(growth < blockSize + (8u << 20),
+        // A sanitizer's shadow grows with every byte written: measured without one.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || growth < blockSize + (8u << 20),
                       "the block and one piece (" + std::to_string(growth >> 20) + " MB)");
         file.Close();
         archives.UnmountArchive(reader);
@@ -704,7 +705,8 @@ TEST(ArchiveStorageReader, APathRepeatedMillionsOfTimesCostsNoMoreThanItsSection
                                              path,
                                          kLogModeWarning),
                       "said once");
-        checks.Expect(growth < sectionSize + (8u << 20),
+        // A sanitizer's shadow grows with every byte written: measured without one.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || growth < sectionSize + (8u << 20),
                       "the section's inflation and little more (" + std::to_string(growth >> 20) + " MB)");
         reader->Release();
         checks.Exit();
