@@ -115,13 +115,21 @@ uint32_t NodeFlagsForLegacyPath(const std::string& path)
 
 // A table's records read from a file a piece at a time: a directory is many
 // small fields, each a call into the file's handler otherwise (ten million
-// nodes took seconds that way). Reads stay within the file's size, and Finish
-// puts the file right after the bytes used, as reading field by field would.
+// nodes took seconds that way). The first piece is the least the records
+// take, each later one twice as long, so that a small table is read with
+// little more than its bytes (a file's first bytes are often held in memory).
+// Reads stay within the file's size, and Finish puts the file right after the
+// bytes used, as reading field by field would.
 class RecordReader
 {
 public:
-    explicit RecordReader(FileAccessor& file)
-        : m_File(file), m_BufferStart(file.Position()), m_Pos(0), m_End(0), m_Buffer(kPiece)
+    RecordReader(FileAccessor& file, uint64_t leastBytes)
+        : m_File(file)
+        , m_BufferStart(file.Position())
+        , m_Pos(0)
+        , m_End(0)
+        , m_Step((size_t)std::min<uint64_t>(std::max<uint64_t>(leastBytes, 64), kPiece))
+        , m_Buffer(kPiece)
     {
     }
 
@@ -141,6 +149,12 @@ public:
     bool ReadString(std::string& out)
     {
         out.clear();
+        // The empty path of a repeated record, say: nothing to search.
+        if (m_Pos < m_End && m_Buffer[m_Pos] == 0)
+        {
+            ++m_Pos;
+            return true;
+        }
         for (;;)
         {
             if (m_Pos == m_End && !Refill(1))
@@ -161,7 +175,7 @@ public:
     bool Finish() { return m_File.Seek((int64_t)(m_BufferStart + m_Pos), kFileOriginBegin); }
 
 private:
-    static const size_t kPiece = 64 * 1024;
+    static constexpr size_t kPiece = 64 * 1024;
 
     /// Keeps the unread bytes and appends the file's next ones, until at least wanted are held.
     bool Refill(size_t wanted)
@@ -176,7 +190,8 @@ private:
         const uint64_t at = m_BufferStart + m_End;
         if (at > size || !m_File.Seek((int64_t)at, kFileOriginBegin))
             return false;
-        const uint64_t step = std::min<uint64_t>(kPiece - m_End, size - at);
+        const uint64_t step = std::min<uint64_t>(std::min<uint64_t>(kPiece - m_End, std::max(wanted, m_Step)), size - at);
+        m_Step = std::min(m_Step * 2, kPiece);
         uint64_t actual = 0;
         if (step > 0 && m_File.Read(step, m_Buffer.data() + m_End, &actual))
             m_End += (size_t)std::min(actual, step);
@@ -188,6 +203,8 @@ private:
     uint64_t m_BufferStart;
     size_t m_Pos;
     size_t m_End;
+    /// How many bytes the next piece asks for.
+    size_t m_Step;
     std::vector<uint8_t> m_Buffer;
 };
 
@@ -265,7 +282,7 @@ int32_t ReadNodes(FileAccessor& file, DirectoryInfo& directoryInfo, uint64_t max
     if (count > maxNodes)
         return kArchiveReadInvalid;
     NodeTable table(directoryInfo);
-    RecordReader records(file);
+    RecordReader records(file, (uint64_t)count * 21);
     Node node;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -549,7 +566,7 @@ int32_t ReadDirectoryInfo_OrvelWebAndOrvelRaw(FileAccessor& file, DirectoryInfo&
     if (!FitsInFile(file, count, 9))
         return kArchiveReadShort;
     NodeTable table(directoryInfo);
-    RecordReader records(file);
+    RecordReader records(file, (uint64_t)count * 9);
     Node node;
     for (uint32_t i = 0; i < count; ++i)
     {
