@@ -736,6 +736,21 @@ TEST(CubemapFilteringConvolution, AFaceSplitsIntoAtMost64RowJobsTheFirstTakingTh
     }
 }
 
+TEST(CubemapFilteringConvolution, EachRowJobFiltersItsRecordsRowsOfItsFace)
+{
+    FilterCube src(5, 3, Varied), jobs(70, 3, Sentinel), rows(70, 3, Sentinel);
+    PrecomputeContext context;
+    PrecomputeFilterLookupTables(&context, kCubemapFilterCone, 5, 40.0f, 0, 1.0f);
+    const CubemapConvolutionData data = {src.faces, jobs.faces, 2, 0.9f, kCubemapFilterCone, true, 1.0f, 0, context};
+    CubemapConvolutionJobData records[kMaxCubemapConvolutionJobs];
+    // The records of face 2 alone, run here in reverse order: every row of face 2 once, nothing else.
+    const int count = SplitCubemapConvolutionRows(70, 2, &data, records);
+    for (int i = count - 1; i >= 0; --i)
+        CubemapConvolutionJob(records, (unsigned)i);
+    FilterRows(src.faces, &rows.faces[2], 2, 0, 70, 2, 0.9f, kCubemapFilterCone, true, 1.0f, 0, context);
+    EXPECT_EQ(rows.Values(), jobs.Values());
+}
+
 TEST_F(CubemapFilteringJobs, FilterCubeSurfacesIsBitIdenticalToFilterRowsOverEachWholeFace)
 {
     struct Case
