@@ -98,7 +98,13 @@ void BM_CubemapFilterCubeSurfaces_Jobs(benchmark::State& state)
     if (created)
         DestroyJobQueue();
 }
-BENCHMARK(BM_CubemapFilterCubeSurfaces_Jobs)->Arg(1)->Arg(3)->Arg(7)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CubemapFilterCubeSurfaces_Jobs)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(7)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CubemapFilterRows_OneThread(benchmark::State& state)
 {

@@ -761,8 +761,10 @@ void FilterCubeSurfaces(CImageSurface* srcCubeMap, CImageSurface* dstCubeMap, fl
         ScheduleJobForEachInternal(fence, CubemapConvolutionJobEntry, records, jobs, nullptr, kJobPriorityHigh);
         CompleteFenceInternal(fence);
         if (progress.callback != nullptr)
-            progress.callback(progress.rangeStart + (progress.rangeEnd - progress.rangeStart) * (float)(face + 1) / 6.0f,
-                              progress.userData);
+        {
+            const float done = (progress.rangeEnd - progress.rangeStart) * (float)(face + 1) / 6.0f;
+            progress.callback(progress.rangeStart + done, progress.userData);
+        }
     }
 }
 

@@ -577,7 +577,7 @@ TEST(CubemapFilteringExtents, TheBoxesCoverTheCentresTexelAndTheStripsPastItsEdg
 
 // ---------------------------------------------------------------- convolution of one texel
 
-/// The Part's weight of one filter type, from its closed form at the table's entry.
+/// The weight of one filter type from its closed form, at the table entry the cosine picks.
 double ReferenceWeight(int type, double d, double omega, bool solidAngle, double theta, double power)
 {
     if (type == kCubemapFilterCosinePower)
