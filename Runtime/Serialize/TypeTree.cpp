@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/Strings/CommonString.h"
@@ -41,6 +42,37 @@ const char* FindCommon(const char* text)
 }
 
 const size_t kCommonBufferSize = sizeof(Orvel::CommonString::gStringBuffer);
+
+/// The stored width of a basic value's type name, or 0 for any other type.
+/// The names the transfers give basic values, and the names older writers
+/// used for the same widths.
+size_t BasicTypeSize(const char* type)
+{
+    static const struct
+    {
+        const char* name;
+        size_t size;
+    } kBasicTypes[] = {
+#define BASIC_SERIALIZE_TYPE(type, literal) {Orvel::CommonString::gLiteral_##literal, sizeof(type)},
+#include "Runtime/Serialize/TransferFunctions/BasicSerializeTypes.inc"
+#undef BASIC_SERIALIZE_TYPE
+        {"SInt32", 4}, {"UInt32", 4}, {"short", 2}, {"unsigned short", 2}, {"long long", 8}, {"unsigned long long", 8},
+    };
+    for (const auto& basic : kBasicTypes)
+    {
+        if (strcmp(basic.name, type) == 0)
+            return basic.size;
+    }
+    return 0;
+}
+
+bool OffsetNamesAString(uint32_t offset, size_t ownBufferSize)
+{
+    if ((offset & kCommonStringOffsetBit) != 0)
+        return (offset & ~kCommonStringOffsetBit) < kCommonBufferSize;
+    // A node never named keeps offset 0, also in a tree without strings of its own.
+    return offset < ownBufferSize || offset == 0;
+}
 }
 
 // ---------------------------------------------------------------------------
@@ -349,6 +381,15 @@ bool TypeTree::BlobRead(const uint8_t*& cursor, const uint8_t* end, int /*versio
             SwapNode(node);
     }
     m_ByteOffsets.clear();
+    // A damaged tree would still read: names outside the buffers match no
+    // field, and wrong levels or sizes misplace every field after them, so
+    // the objects of its type would keep their defaults without a word.
+    if (!KeepsWrittenTreeRules(*this))
+    {
+        DebugStringToFile("Fatal error while reading file. Header is invalid!", 0, __FILE__, __LINE__, 1);
+        Reset();
+        return false;
+    }
     cursor = strings + stringSize;
     return true;
 }
@@ -363,6 +404,68 @@ void TypeTree::DumpToConsole() const
 }
 
 // ---------------------------------------------------------------------------
+
+bool KeepsWrittenTreeRules(const TypeTree& tree)
+{
+    const size_t count = tree.GetNodeCount();
+    const size_t ownStrings = tree.GetStringBuffer().size();
+
+    // The open ancestors of the node being read, the root first: the stack's
+    // depth is the level the next child would have. Each parent adds up its
+    // children's stored sizes, which are checked in turn, so the sum equals
+    // what RecalculateTypeTreeByteSize would give.
+    struct OpenParent
+    {
+        size_t index;
+        int64_t sum;
+        bool hasChildren;
+        bool varies;
+    };
+    std::vector<OpenParent> open;
+    open.reserve(16);
+    const auto close = [&](const OpenParent& parent) {
+        const TypeTreeNode& node = tree.GetNode(parent.index);
+        if (!parent.hasChildren)
+        {
+            const size_t basic = BasicTypeSize(tree.GetString(node.m_TypeStrOffset));
+            return basic == 0 || node.m_ByteSize == (int)basic;
+        }
+        const int64_t expected = node.m_IsArray || parent.varies ? -1 : parent.sum;
+        return node.m_ByteSize == expected;
+    };
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TypeTreeNode& node = tree.GetNode(i);
+        // Only the first node is a root, and a node lies at most one level below the one before it.
+        if (i == 0 ? node.m_Level != 0 : (node.m_Level == 0 || node.m_Level > tree.GetNode(i - 1).m_Level + 1))
+            return false;
+        if (!OffsetNamesAString(node.m_TypeStrOffset, ownStrings) || !OffsetNamesAString(node.m_NameStrOffset, ownStrings))
+            return false;
+        while (open.size() > node.m_Level)
+        {
+            if (!close(open.back()))
+                return false;
+            open.pop_back();
+        }
+        if (!open.empty())
+        {
+            OpenParent& parent = open.back();
+            parent.hasChildren = true;
+            if (node.m_ByteSize == -1)
+                parent.varies = true;
+            else
+                parent.sum += node.m_ByteSize;
+        }
+        open.push_back({i, 0, false, false});
+    }
+    for (; !open.empty(); open.pop_back())
+    {
+        if (!close(open.back()))
+            return false;
+    }
+    return true;
+}
 
 void RecalculateTypeTreeByteSize(TypeTree& tree, const TypeTreeIterator& node, int& indexCounter)
 {

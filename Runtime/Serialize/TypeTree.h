@@ -138,7 +138,9 @@ public:
     void BlobWrite(dynamic_array<uint8_t>& out, bool swap) const;
     /// Replaces nodes and strings with a stored blob and advances cursor past
     /// it; false, with cursor and tree unchanged, when the blob is cut short or
-    /// its strings do not end with a zero byte. The version is not used.
+    /// its strings do not end with a zero byte. A blob that breaks the rules of
+    /// KeepsWrittenTreeRules is reported as an invalid header, the tree left a
+    /// new single root and the cursor unchanged. The version is not used.
     bool BlobRead(const uint8_t*& cursor, const uint8_t* end, int version, bool swap);
 
     /// Prints the whole tree through printf_console.
@@ -151,6 +153,16 @@ private:
     dynamic_array<char> m_StringBuffer;
     dynamic_array<uint32_t> m_ByteOffsets;
 };
+
+/// Whether a stored tree keeps the rules every written tree keeps: the first
+/// node (only) at level 0 and each later one at most one level below the one
+/// before; every type and field name offset inside the tree's own strings or
+/// the common buffer (or 0, the name of a node never named); a node with children of the size RecalculateTypeTreeByteSize
+/// gives it (-1 for an array or when a child is -1, else the children's sum);
+/// a leaf of a basic type of that type's width. A tree without nodes keeps
+/// them, and so does a leaf of any other type (a class without fields is a
+/// leaf of size 0).
+bool KeepsWrittenTreeRules(const TypeTree& tree);
 
 /// Numbers the subtree's nodes in pre-order from indexCounter and recomputes
 /// byte sizes: a leaf keeps its size; a parent is the sum of its children, or

@@ -297,8 +297,11 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (m_QualitySettings.empty())
-        CheckConsistency();
+    // The player's loads run no consistency pass, and the levels a damaged
+    // file holds reach the player loop and the renderer as they are read: a
+    // vertical-sync count of 2^30 held each frame for 2^30 screen refreshes.
+    // The engine writes levels in these ranges, so a sound file keeps its values.
+    CheckConsistency();
     const int preferred = PlayerPrefs::GetInt(kQualityPreference, m_CurrentQuality);
     m_CurrentQuality = ClampIndex(preferred, (int)m_QualitySettings.size());
     ApplySettings(-1, false);

@@ -38,6 +38,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -440,101 +442,159 @@ TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
     manager->UnloadStream(cut);
 }
 
-TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)
+TEST_F(SampleGameTest, EveryStoredTypeTreeKeepsTheRulesOfAWrittenTreeAndAFlippedNodeFailsItsFile)
 {
-    std::map<std::string, Shader*> shaders;
-    std::vector<Orvel::Material*> materials;
-    std::map<std::string, Mesh*> meshes;
-    for (Object* object : LoadAll("sharedassets0.assets"))
+    std::vector<std::string> files = LoadedFiles();
+    files.push_back("resources.assets");
+    size_t trees = 0;
     {
-        if (Shader* shader = dynamic_cast<Shader*>(object))
-            shaders[shader->GetName()] = shader;
-        if (Orvel::Material* material = dynamic_cast<Orvel::Material*>(object))
-            materials.push_back(material);
-        if (Mesh* mesh = dynamic_cast<Mesh*>(object))
-            meshes[mesh->GetName()] = mesh;
-    }
-    ASSERT_EQ(3u, shaders.size());
-    for (const auto& entry : shaders)
-    {
-        EXPECT_NE(std::string::npos, entry.second->GetScript().find("Shader \"Sample/")) << entry.first;
-        EXPECT_NE(nullptr, entry.second->GetParsedShader()) << entry.first;
-    }
-    // The painted ones lit by the sun, the spinner's band unlit, the sky's tones.
-    ASSERT_EQ(5u, materials.size());
-    std::map<std::string, Shader*> materialShaders;
-    for (Orvel::Material* material : materials)
-        materialShaders[material->GetName()] = material->GetShader();
-    EXPECT_EQ((std::map<std::string, Shader*>{{"Ball", shaders["Sample/Lit"]},
-                                              {"Grass", shaders["Sample/Lit"]},
-                                              {"Sky", shaders["Sample/Sky"]},
-                                              {"Spinner", shaders["Sample/Lit"]},
-                                              {"Spinner Band", shaders["Sample/Unlit"]}}),
-              materialShaders);
-    for (Orvel::Material* material : materials)
-    {
-        if (material->GetShader() == shaders["Sample/Lit"])
+        LogRecorder log;
+        for (const std::string& name : files)
         {
-            EXPECT_NE(nullptr, material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"))) << material->GetName();
+            SerializedFile* file = ORVEL_NEW(SerializedFile, kMemSerialization)();
+            ResourceImageGroup images;
+            EXPECT_EQ(0, file->InitializeRead(Path(name), images, 7168, 2, kNoTransferInstructionFlags)) << name;
+            for (const auto& type : file->GetTypes())
+            {
+                if (const TypeTree* tree = type.second.GetOldType())
+                {
+                    ++trees;
+                    EXPECT_TRUE(KeepsWrittenTreeRules(*tree)) << name << " type " << type.first;
+                }
+            }
+            file->Release();
         }
+        EXPECT_GT(trees, 500u);
+        for (const std::string& text : log.texts())
+            EXPECT_EQ(std::string::npos, text.find("Header is invalid")) << text;
     }
-    ASSERT_EQ(3u, meshes.size());
-    EXPECT_EQ(24u, meshes["Cube"]->GetVertexData().GetVertexCount());
-    EXPECT_EQ(36u, meshes["Cube"]->GetTotalIndexCount());
-    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), meshes["Cube"]->GetLocalAABB().m_Extent);
-    // A grass field of 16 x 16 cells, 160 a side.
-    EXPECT_EQ(16u * 16u * 6u, meshes["Ground"]->GetTotalIndexCount());
-    EXPECT_EQ(17u * 17u, meshes["Ground"]->GetVertexData().GetVertexCount());
-    EXPECT_EQ(80.0f, meshes["Ground"]->GetLocalAABB().m_Extent.x);
-    EXPECT_GT(meshes["Sphere"]->GetVertexData().GetVertexCount(), 100u);
+
+    // The first scene's file with one node of its first tree flipped whole, as
+    // a damaged copy holds it: the file does not open.
+    std::ifstream in(Path("level0"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t versionEnd = bytes.find('\0', 20);
+    ASSERT_NE(std::string::npos, versionEnd);
+    // The version string, the platform, the trees flag, the type count, the
+    // first type's ID and layout hash, the node and string counts, two nodes.
+    const size_t node = versionEnd + 1 + 4 + 1 + 4 + 4 + 16 + 8 + 2 * 24;
+    ASSERT_LT(node + 24, bytes.size());
+    for (size_t i = node; i < node + 24; ++i)
+        bytes[i] = (char)(bytes[i] ^ 0xFF);
+    const testsupport::TemporaryFolder folder("orvel-sample");
+    const std::string flipped = folder / "level0";
+    {
+        std::ofstream out(flipped, std::ios::binary);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
+    }
+    LogRecorder log;
+    EXPECT_NE(0, manager->LoadFileCompletely(flipped));
+    size_t invalid = 0;
+    for (const std::string& text : log.texts())
+        invalid += text.find("Fatal error while reading file. Header is invalid!") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1u, invalid);
+    std::vector<int> ids;
+    manager->GetInstanceIDsAtPath(flipped, ids);
+    EXPECT_TRUE(ids.empty()) << "nothing is read from a file whose stored tree is broken";
+    EXPECT_EQ("Unknown error occurred while loading '" + flipped + "'.", manager->GetLoadErrorMessageFromPath(flipped));
+    manager->UnloadStream(flipped);
 }
 
-TEST_F(SampleGameTest, TheDefaultFontIsTheSystemsDejaVuSansAndDrawsGlyphs)
-{
-    // The built-in textures upload as they load.
-    UseUploadingDevice();
-    TextRenderingPrivate::Font* font = nullptr;
-    Texture2D* glyphs = nullptr;
-    for (Object* object : LoadAll(kBuiltinResources))
+TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)
     {
-        if (TextRenderingPrivate::Font* found = dynamic_cast<TextRenderingPrivate::Font*>(object))
-            font = found;
-        if (object->GetName() == std::string("Arial") && dynamic_cast<Texture2D*>(object) != nullptr)
-            glyphs = static_cast<Texture2D*>(object);
+        std::map<std::string, Shader*> shaders;
+        std::vector<Orvel::Material*> materials;
+        std::map<std::string, Mesh*> meshes;
+        for (Object* object : LoadAll("sharedassets0.assets"))
+        {
+            if (Shader* shader = dynamic_cast<Shader*>(object))
+                shaders[shader->GetName()] = shader;
+            if (Orvel::Material* material = dynamic_cast<Orvel::Material*>(object))
+                materials.push_back(material);
+            if (Mesh* mesh = dynamic_cast<Mesh*>(object))
+                meshes[mesh->GetName()] = mesh;
+        }
+        ASSERT_EQ(3u, shaders.size());
+        for (const auto& entry : shaders)
+        {
+            EXPECT_NE(std::string::npos, entry.second->GetScript().find("Shader \"Sample/")) << entry.first;
+            EXPECT_NE(nullptr, entry.second->GetParsedShader()) << entry.first;
+        }
+        // The painted ones lit by the sun, the spinner's band unlit, the sky's tones.
+        ASSERT_EQ(5u, materials.size());
+        std::map<std::string, Shader*> materialShaders;
+        for (Orvel::Material* material : materials)
+            materialShaders[material->GetName()] = material->GetShader();
+        EXPECT_EQ((std::map<std::string, Shader*>{{"Ball", shaders["Sample/Lit"]},
+                                                  {"Grass", shaders["Sample/Lit"]},
+                                                  {"Sky", shaders["Sample/Sky"]},
+                                                  {"Spinner", shaders["Sample/Lit"]},
+                                                  {"Spinner Band", shaders["Sample/Unlit"]}}),
+                  materialShaders);
+        for (Orvel::Material* material : materials)
+        {
+            if (material->GetShader() == shaders["Sample/Lit"])
+            {
+                EXPECT_NE(nullptr, material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"))) << material->GetName();
+            }
+        }
+        ASSERT_EQ(3u, meshes.size());
+        EXPECT_EQ(24u, meshes["Cube"]->GetVertexData().GetVertexCount());
+        EXPECT_EQ(36u, meshes["Cube"]->GetTotalIndexCount());
+        EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), meshes["Cube"]->GetLocalAABB().m_Extent);
+        // A grass field of 16 x 16 cells, 160 a side.
+        EXPECT_EQ(16u * 16u * 6u, meshes["Ground"]->GetTotalIndexCount());
+        EXPECT_EQ(17u * 17u, meshes["Ground"]->GetVertexData().GetVertexCount());
+        EXPECT_EQ(80.0f, meshes["Ground"]->GetLocalAABB().m_Extent.x);
+        EXPECT_GT(meshes["Sphere"]->GetVertexData().GetVertexCount(), 100u);
     }
-    ASSERT_NE(nullptr, font);
-    EXPECT_EQ(10102, manager->GetLocalFileID(font->GetInstanceID()));
-    EXPECT_TRUE(font->IsDynamic());
-    ASSERT_FALSE(font->GetFontNames().empty());
-    EXPECT_EQ(OrvelStr("DejaVu Sans"), font->GetFontNames()[0]);
-    ASSERT_NE(nullptr, glyphs);
-    EXPECT_EQ(glyphs, font->GetTexture());
-    // Not readable: its pixels live on the device only, so that its own
-    // awakening after the font's uploads nothing over the cleared atlas.
-    EXPECT_FALSE(glyphs->IsReadable());
-    // The font's material, which text meshes without one of their own draw
-    // with: the glyph texture through the built-in "Font.shader".
-    Orvel::Material* material = dynamic_cast<Orvel::Material*>(static_cast<Object*>(font->m_DefaultMaterial));
-    ASSERT_NE(nullptr, material);
-    EXPECT_EQ(10100, manager->GetLocalFileID(material->GetInstanceID()));
-    EXPECT_EQ(glyphs, material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex")));
-    Shader* shader = material->GetShader();
-    ASSERT_NE(nullptr, shader);
-    EXPECT_EQ(10101, manager->GetLocalFileID(shader->GetInstanceID()));
-    EXPECT_EQ(std::string("GUI/Text Shader"), shader->GetName());
-    // Loading found the face among the system's fonts: its metrics, and a glyph.
-    EXPECT_GT(font->m_Ascent, 0.0f);
-    unsigned int width = 0, height = 0, pitch = 0;
-    Rectf rect;
-    float advance = 0.0f;
-    const uint8_t* bitmap = font->GetCharacterBitmap(width, height, pitch, rect, advance, 'O', 32, 1.0f, 0);
-    ASSERT_NE(nullptr, bitmap);
-    EXPECT_GT(width, 10u);
-    EXPECT_GT(height, 10u);
-    EXPECT_GT(advance, 10.0f);
-    int inked = 0;
-    for (unsigned int y = 0; y < height; ++y)
-        for (unsigned int x = 0; x < width; ++x)
-            inked += bitmap[y * pitch + x] > 128 ? 1 : 0;
-    EXPECT_GT(inked, 20) << "the glyph's bitmap is blank";
-}
+
+    TEST_F(SampleGameTest, TheDefaultFontIsTheSystemsDejaVuSansAndDrawsGlyphs)
+    {
+        // The built-in textures upload as they load.
+        UseUploadingDevice();
+        TextRenderingPrivate::Font* font = nullptr;
+        Texture2D* glyphs = nullptr;
+        for (Object* object : LoadAll(kBuiltinResources))
+        {
+            if (TextRenderingPrivate::Font* found = dynamic_cast<TextRenderingPrivate::Font*>(object))
+                font = found;
+            if (object->GetName() == std::string("Arial") && dynamic_cast<Texture2D*>(object) != nullptr)
+                glyphs = static_cast<Texture2D*>(object);
+        }
+        ASSERT_NE(nullptr, font);
+        EXPECT_EQ(10102, manager->GetLocalFileID(font->GetInstanceID()));
+        EXPECT_TRUE(font->IsDynamic());
+        ASSERT_FALSE(font->GetFontNames().empty());
+        EXPECT_EQ(OrvelStr("DejaVu Sans"), font->GetFontNames()[0]);
+        ASSERT_NE(nullptr, glyphs);
+        EXPECT_EQ(glyphs, font->GetTexture());
+        // Not readable: its pixels live on the device only, so that its own
+        // awakening after the font's uploads nothing over the cleared atlas.
+        EXPECT_FALSE(glyphs->IsReadable());
+        // The font's material, which text meshes without one of their own draw
+        // with: the glyph texture through the built-in "Font.shader".
+        Orvel::Material* material = dynamic_cast<Orvel::Material*>(static_cast<Object*>(font->m_DefaultMaterial));
+        ASSERT_NE(nullptr, material);
+        EXPECT_EQ(10100, manager->GetLocalFileID(material->GetInstanceID()));
+        EXPECT_EQ(glyphs, material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex")));
+        Shader* shader = material->GetShader();
+        ASSERT_NE(nullptr, shader);
+        EXPECT_EQ(10101, manager->GetLocalFileID(shader->GetInstanceID()));
+        EXPECT_EQ(std::string("GUI/Text Shader"), shader->GetName());
+        // Loading found the face among the system's fonts: its metrics, and a glyph.
+        EXPECT_GT(font->m_Ascent, 0.0f);
+        unsigned int width = 0, height = 0, pitch = 0;
+        Rectf rect;
+        float advance = 0.0f;
+        const uint8_t* bitmap = font->GetCharacterBitmap(width, height, pitch, rect, advance, 'O', 32, 1.0f, 0);
+        ASSERT_NE(nullptr, bitmap);
+        EXPECT_GT(width, 10u);
+        EXPECT_GT(height, 10u);
+        EXPECT_GT(advance, 10.0f);
+        int inked = 0;
+        for (unsigned int y = 0; y < height; ++y)
+            for (unsigned int x = 0; x < width; ++x)
+                inked += bitmap[y * pitch + x] > 128 ? 1 : 0;
+        EXPECT_GT(inked, 20) << "the glyph's bitmap is blank";
+    }

@@ -404,6 +404,42 @@ TEST_F(QualitySettingsTest, CheckConsistencyClamps)
     }
 }
 
+TEST_F(QualitySettingsTest, LoadedLevelsAreKeptInTheirRangesBeforeTheyApply)
+{
+    // The values a damaged global managers file gave the level in force: the
+    // vertical-sync count among them held the player at one frame per 2^30
+    // screen refreshes. A file the engine writes keeps every level in range.
+    QualitySettings* source = NewSettings();
+    Level& wild = source->m_QualitySettings[5];
+    wild.vSyncCount = 1073741824;
+    wild.shadows = 1953718598;
+    wild.shadowResolution = 4;
+    wild.blendWeights = 1045220557;
+    wild.antiAliasing = 3;
+    wild.maximumLODLevel = 1032358025;
+    wild.pixelLightCount = -1045220557;
+    wild.lodBias = -2.0f;
+    source->m_CurrentQuality = 5;
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+
+    QualitySettings* loaded = NewSettings();
+    ASSERT_EQ(bytes.size(), ReadStreamed(bytes, *loaded));
+    loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_EQ(5, loaded->GetCurrentIndex());
+    const Level& kept = loaded->GetCurrent();
+    EXPECT_EQ(2, kept.vSyncCount);
+    EXPECT_EQ(2, kept.shadows);
+    EXPECT_EQ(3, kept.shadowResolution);
+    EXPECT_EQ(4, kept.blendWeights);
+    EXPECT_EQ(2, kept.antiAliasing);
+    EXPECT_EQ(7, kept.maximumLODLevel);
+    EXPECT_EQ(0, kept.pixelLightCount);
+    EXPECT_EQ(0.0f, kept.lodBias);
+    // The levels the file holds in range are read as they are.
+    EXPECT_EQ(1, loaded->m_QualitySettings[3].vSyncCount);
+    EXPECT_EQ(2.0f, loaded->m_QualitySettings[5].shadowNearPlaneOffset);
+}
+
 TEST_F(QualitySettingsTest, ApplyingPushesValuesAndReRequestsOnlyWhenExpensive)
 {
     QualitySettings* s = NewSettings();

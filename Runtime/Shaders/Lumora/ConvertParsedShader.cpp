@@ -15,6 +15,7 @@
 #include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/GpuProgramBlob.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
+#include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/PreParseShader.h"
@@ -31,8 +32,15 @@ GfxDeviceRenderer CurrentRenderer()
 
 void LogBlobMessage(const char* format, Shader* shader)
 {
+    // A shader is known by the name in its text, which it takes once the
+    // parse that converts its programs has finished: until then it has none
+    // (or the name of its previous text). The text being converted names
+    // itself to the parser as the parse begins.
+    const char* name = "<unknown shader>";
+    if (shader != nullptr)
+        name = !g_LastParsedShaderName.empty() ? g_LastParsedShaderName.c_str() : shader->GetName();
     char message[1024];
-    snprintf(message, sizeof(message), format, shader != nullptr ? shader->GetName() : "<unknown shader>");
+    snprintf(message, sizeof(message), format, name);
     DebugStringToFile(message, 0, __FILE__, __LINE__, 512, shader != nullptr ? shader->GetInstanceID() : 0);
 }
 }

@@ -418,6 +418,23 @@ TEST_F(ShaderRuntime, BlobMessagesAndTheTextRecord)
     EXPECT_EQ(nullptr, dropped.shader);
 }
 
+TEST_F(ShaderRuntime, ABlobMessageOfAShadersOwnParseNamesTheShaderItsTextNames)
+{
+    // A loaded shader is parsed once its text is read: its name comes from the
+    // text being converted, and a later text with another name is named too.
+    const std::string missing = "SubShader { Pass { Program \"vp\" { SubProgram { GpuProgramIndex 4 } } "
+                                "Program \"fp\" { SubProgram { \"f\" } } } }";
+    ShaderObject shader;
+    for (const char* name : {"Test/FirstParse", "Test/Renamed"})
+    {
+        GfxTestLogCapture log;
+        shader->SetScript(OrvelStr(ShaderText(name, missing).c_str()));
+        ASSERT_FALSE(log.messages.empty()) << name;
+        EXPECT_EQ("Failed to find expected binary shader data in '" + std::string(name) + "'.", log.messages[0].first);
+        EXPECT_STREQ(name, shader->GetName());
+    }
+}
+
 TEST_F(ShaderRuntime, UsePassTakesNamedPassesOfAnotherShader)
 {
     ShaderObject other;

@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
@@ -114,6 +116,23 @@ int main(int argc, char** argv)
         builder.SetUserInformation(std::string(padding, 'x'));
         builder.PatchCount(tables[i].second, (int32_t)(padding / perEntry[i]));
         written += builder.WriteToFile(folder + "/v15-too-many-" + tables[i].first);
+    }
+    // A stored tree with one node flipped whole (its level, names and size
+    // past what any written tree holds), in each byte order: the file does not open.
+    for (bool bigEndian : {false, true})
+    {
+        std::vector<uint8_t> bytes = Seed(kCurrentSerializeVersion, bigEndian, true).Build();
+        dynamic_array<uint8_t> blob;
+        LayoutOf(49).BlobWrite(blob, bigEndian);
+        const std::vector<uint8_t>::iterator tree = std::search(bytes.begin(), bytes.end(), blob.begin(), blob.end());
+        if (tree == bytes.end() || blob.size() < 8 + 3 * 24)
+            continue;
+        const size_t node = (size_t)(tree - bytes.begin()) + 8 + 2 * 24;
+        for (size_t i = node; i < node + 24; ++i)
+            bytes[i] ^= 0xFF;
+        written += SerializedFileBuilder::WriteBytesToFile(folder + (bigEndian ? "/v15-big" : "/v15-little") +
+                                                               "-tree-node-flipped",
+                                                           bytes);
     }
     fprintf(stdout, "%d seeds written\n", written);
     return written > 0 ? 0 : 1;
