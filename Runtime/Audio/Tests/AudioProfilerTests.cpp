@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioProfiler.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/SoundSceneFixture.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 
 #include <cstring>
 #include <string>
