@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -273,12 +274,22 @@ void BM_RawUdpPackedMessages(benchmark::State& state)
     uint8_t control[kPackedPingSize] = {};
     sockaddr_storage from;
     socklen_t fromLength = sizeof(from);
-    // Reads every datagram waiting at the socket; unpacks those longer than a control datagram.
-    auto drain = [&](UdpSocket& socket) {
+    // The datagrams sent to each socket and not yet read: the floor reads
+    // each once, with no receive that finds nothing (loopback has delivered
+    // a datagram when its send returns; a late one is waited for).
+    std::vector<uint32_t> toReceiverPending(pairs), toSenderPending(pairs);
+    // Reads the datagrams sent to the socket; unpacks those longer than a control datagram.
+    auto drain = [&](UdpSocket& socket, uint32_t& pending) {
         uint32_t messages = 0, data = 0;
-        int got;
-        while ((got = socket.Recv(into, sizeof(into), reinterpret_cast<sockaddr*>(&from), &fromLength)) > 0)
+        for (; pending > 0; --pending)
         {
+            int got = socket.Recv(into, sizeof(into), reinterpret_cast<sockaddr*>(&from), &fromLength);
+            while (got <= 0)
+            {
+                pollfd ready = {socket.GetDescriptor(), POLLIN, 0};
+                poll(&ready, 1, 1000);
+                got = socket.Recv(into, sizeof(into), reinterpret_cast<sockaddr*>(&from), &fromLength);
+            }
             fromLength = sizeof(from);
             if (got <= (int)kPackedPingSize)
                 continue;
@@ -323,26 +334,31 @@ void BM_RawUdpPackedMessages(benchmark::State& state)
                 left[p] -= count;
                 senders[p]->Send(datagram, at, reinterpret_cast<const sockaddr*>(&toReceiver[p]),
                                  sizeof(toReceiver[p]));
+                ++toReceiverPending[p];
             }
             for (int p = 0; p < pairs; ++p)
             {
-                const std::pair<uint32_t, uint32_t> got = drain(*receivers[p]);
+                const std::pair<uint32_t, uint32_t> got = drain(*receivers[p], toReceiverPending[p]);
                 received += got.first;
                 for (uint32_t d = 0; d < got.second; ++d)
                 {
                     ++packets[p];
                     if (packets[p] % kPackedDatagramsPerAck == 0)
+                    {
                         receivers[p]->Send(control, kPackedAckSize, reinterpret_cast<const sockaddr*>(&toSender[p]),
                                            sizeof(toSender[p]));
+                        ++toSenderPending[p];
+                    }
                     if (packets[p] % kPackedDatagramsPerPing == 0)
                     {
                         const bool back = packets[p] % (2 * kPackedDatagramsPerPing) == 0;
                         UdpSocket& pinger = back ? *receivers[p] : *senders[p];
                         const sockaddr_in& to = back ? toSender[p] : toReceiver[p];
                         pinger.Send(control, kPackedPingSize, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+                        ++(back ? toSenderPending[p] : toReceiverPending[p]);
                     }
                 }
-                drain(*senders[p]);
+                drain(*senders[p], toSenderPending[p]);
             }
         }
         benchmark::DoNotOptimize(received);

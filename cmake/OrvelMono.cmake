@@ -156,15 +156,18 @@ list(TRANSFORM module_order REPLACE "^ORVEL_MODULE\\(([A-Za-z0-9]+),.*$" "\\1")
 set(ORVEL_MODULE_ORDER "${module_order}" CACHE INTERNAL "")
 
 # The class registration of target, whose link closure holds no class
-# registration of its own: the object model's classes, the core classes of the
-# libraries it links (in list order) and the classes of the modules whose
-# libraries it links (in module order), installed before main.
+# registration of its own: the core classes of the libraries it links (in list
+# order; the object model's own classes are those of Objects and Serialize,
+# which every such program links) and the classes of the modules whose
+# libraries it links (in module order), installed before main. Each class is
+# registered once: RegisterObjectModelClasses is not called besides, as its
+# rows are among these.
 function(orvel_linked_class_registration closure out_var)
   set(ids "")
   foreach(row IN LISTS ORVEL_CORE_CLASS_LIBRARIES)
     string(REPLACE " " ";" row "${row}")
     list(POP_FRONT row library)
-    if(library IN_LIST closure)
+    if(library IN_LIST closure OR library STREQUAL "Objects" OR library STREQUAL "Serialize")
       list(APPEND ids ${row})
     endif()
   endforeach()
@@ -188,7 +191,6 @@ function(orvel_linked_class_registration closure out_var)
   string(APPEND text "\nnamespace\n{\n"
                      "ORVEL_DEFINE_CLASS_REGISTRATION(RegisterLinkedCoreClasses, ${id_text})\n\n"
                      "void RegisterLinkedClasses()\n{\n"
-                     "    RegisterObjectModelClasses();\n"
                      "    RegisterLinkedCoreClasses();\n")
   foreach(module IN LISTS modules)
     string(APPEND text "    RegisterModuleClasses_${module}();\n")

@@ -3,22 +3,19 @@
 
 A service table (Runtime/Player/PlayerServices.inc) lists the operations the
 player calls, each "Real" (the engine's own function, bound in the table's
-Real file), "NoWork" (the operation has nothing to do in this player; the
-player takes a fallback) or "Stub" (the player takes a fallback until the
-operation exists). Comment lines directly above a row may name its owners:
+Real file) or "NoWork" (the operation has nothing to do in this player; the
+player takes a fallback). Comment lines directly above a NoWork row may name
+its owners:
 
-  // owner: A, B::C, gHooks.slot    a Stub row's owners
-  // idle: A, B::C                  a NoWork row's owners, defined with empty bodies
+  // idle: A, B::C                  owners defined with empty bodies
   // unused: A                      free functions nothing calls outside their files
 
-A Stub row has drifted when the tree defines its operation (a free function or
-a class member of the row's name) or one of its owners (a free function, a
-member "Class::Name", defined outside or inside its class, or a hook slot
-"gTable.slot" that some source fills). A NoWork row has drifted when the tree
-defines its operation, when an idle owner is missing or its body does
-something, or when something calls an unused function. The check reads every
-source under Runtime/ and Platform/ outside Tests/ folders and outside the
-table's own files, comments left out.
+A NoWork row has drifted when the tree defines its operation (a free function
+or a class member of the row's name), when an idle owner is missing or its
+body does something, or when something calls an unused function. A row of
+any other kind fails. The check reads every source under Runtime/ and
+Platform/ outside Tests/ folders and outside the table's own files, comments
+left out.
 
   scripts/check-stub-rows.py [--root DIR] [--table FILE] [--macro NAME] [--skip FILE]...
 """
@@ -30,7 +27,7 @@ import sys
 SOURCE_ENDINGS = (".cpp", ".c", ".h", ".hpp", ".inc", ".mm")
 # Words that begin a statement, not a definition or declaration.
 STATEMENT_WORDS = ("return", "else", "case", "new", "delete", "throw", "co_return")
-ANNOTATIONS = ("owner", "idle", "unused")
+ANNOTATIONS = ("idle", "unused")
 
 
 def table_rows(table, macro):
@@ -113,15 +110,6 @@ def matching_brace(text, open_index):
     return len(text)
 
 
-def hook_fills(text, hook):
-    """Places where a source fills the slot of a hook table ("gTable.slot")."""
-    table, slot = hook.split(".", 1)
-    found = [m.start() for m in re.finditer(r"\b" + re.escape(table) + r"\s*\.\s*" + re.escape(slot) + r"\s*=(?!=)", text)]
-    # The whole table at once, with values (an empty table fills nothing).
-    found += [m.start() for m in re.finditer(r"\b" + re.escape(table) + r"\s*=\s*\{\s*[^}\s]", text)]
-    return found
-
-
 def calls(text, name):
     """Places where text calls the free function name (not a member, a
     definition or a declaration)."""
@@ -177,18 +165,6 @@ def check(root, table, macro, skip):
     for kind, name, notes, row_line in rows:
         for path, text, start, _ in defined(name):
             problems.append(f"{path}:{line_of(text, start)}: defines {name}, a {kind} row of {table}: make the row Real")
-        if kind == "Stub":
-            for owner in notes.get("owner", []):
-                if "." in owner:
-                    for path, text in texts:
-                        if owner.split(".", 1)[0] in text:
-                            for index in hook_fills(text, owner):
-                                problems.append(f"{path}:{line_of(text, index)}: fills {owner}, the owner of the "
-                                                f"Stub row {name} of {table}: make the row Real")
-                    continue
-                for path, text, start, _ in defined(owner):
-                    problems.append(f"{path}:{line_of(text, start)}: defines {owner}, the owner of the Stub row "
-                                    f"{name} of {table}: make the row Real")
         if kind == "NoWork":
             for owner in notes.get("idle", []):
                 found = defined(owner)
@@ -211,8 +187,8 @@ def check(root, table, macro, skip):
                     for index in calls(text, function):
                         problems.append(f"{path}:{line_of(text, index)}: calls {function}, which the NoWork row "
                                         f"{name} of {table} takes as unused: make the row Real")
-        if kind not in ("Stub", "NoWork"):
-            problems.append(f"{table}:{row_line}: the row {name} has the kind {kind}, not Real, NoWork or Stub")
+        if kind != "NoWork":
+            problems.append(f"{table}:{row_line}: the row {name} has the kind {kind}, not Real or NoWork")
     return problems, len(rows)
 
 

@@ -13,12 +13,18 @@ FILE is ctest's JUnit output of the run. The result goes to standard output:
     failed <test>: <first line of its first report> [<its summary>]
     failed <test>: timed out after <limit> s (no sanitizer report)
     failed <test>: no sanitizer report (<the first failed check in its output>)
+    failed <test>: not run (<why CTest did not run it>)
     report <first line> [<summary>]: <N> tests
 
 A failed test without a report either ran into its time limit (CTest ended
 it: its time reached its TIMEOUT) or failed one of its own checks, whose first
 "FAIL" line (a script's) or "[  FAILED  ]" line (a GoogleTest program's) the
 result names, so that a hang and a wrong result can be told apart.
+
+Skipped are the tests that skipped themselves (their SKIP_RETURN_CODE or
+SKIP_REGULAR_EXPRESSION) and disabled ones, as CTest counts them. A test CTest
+did not run for another reason (a fixture it needs failed, its program or a
+required file is missing) is failed, as CTest counts it too.
 """
 
 import argparse
@@ -46,6 +52,10 @@ REPORTED = re.compile(r"^\s*(\w+Sanitizer: reported \d+ warnings?)\s*$")
 
 # A test's own failed check, as scripts and GoogleTest programs print it.
 FAILED_CHECK = re.compile(r"^\s*(FAIL\b.*|\[  FAILED  \] .*)$")
+# The messages of CTest's JUnit output for a test that skipped itself; any
+# other test it did not run ("Fixture dependency failed", "Unable to find
+# executable", "Required Files Missing") counts as failed.
+OWN_SKIPS = ("SKIP_RETURN_CODE", "SKIP_REGULAR_EXPRESSION_MATCHED")
 # CTest's limit for a test whose TIMEOUT property is not set.
 CTEST_DEFAULT_TIMEOUT = 1500.0
 
@@ -102,6 +112,16 @@ def described(first, summary):
     return first + (" [" + summary + "]" if summary else "")
 
 
+def not_run_reason(case):
+    """Why CTest did not run a test: its message, with the first line of what it printed when that adds to it."""
+    skip = case.find("skipped")
+    message = skip.get("message", "").strip() if skip is not None else ""
+    printed = next((line.strip() for line in (case.findtext("system-out") or "").splitlines() if line.strip()), "")
+    if not message or printed.startswith(message):
+        return printed or message or "CTest gave no reason"
+    return message + (": " + printed if printed else "")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tree", required=True)
@@ -128,8 +148,12 @@ def main():
     for case in ElementTree.parse(arguments.junit).getroot().iter("testcase"):
         name = case.get("name", "?")
         status = case.get("status", "")
-        if case.find("skipped") is not None or status in ("notrun", "disabled"):
+        skip = case.find("skipped")
+        if status == "disabled" or (skip is not None and skip.get("message", "").startswith(OWN_SKIPS)):
             skipped += 1
+            continue
+        if skip is not None or status == "notrun":
+            failed.append("failed %s: not run (%s)" % (name, not_run_reason(case)))
             continue
         failure = case.find("failure")
         if failure is None and status != "fail":

@@ -29,6 +29,7 @@
 #include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebRequest.h"
+#include "Runtime/WebRequest/TransportCurl.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
 #include "Runtime/WebRequest/WWW.h"
@@ -186,17 +187,42 @@ void BM_CurlEasyGetBundle4MiB(benchmark::State& state)
 }
 BENCHMARK(BM_CurlEasyGetBundle4MiB)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-size_t WriteBytesToDescriptor(char* bytes, size_t size, size_t count, void* descriptor)
+bool WriteAll(int descriptor, const char* bytes, size_t length)
 {
-    const size_t length = size * count;
     size_t written = 0;
     while (written < length)
     {
-        const ssize_t step = write(*static_cast<int*>(descriptor), bytes + written, length - written);
+        const ssize_t step = write(descriptor, bytes + written, length - written);
         if (step <= 0)
-            return 0; // the transfer stops with a write error
+            return false;
         written += (size_t)step;
     }
+    return true;
+}
+
+/// A data file written in the engine's pieces: the cache entry's blocks of
+/// 128 KiB, however small the pieces libcurl hands over (at most 16 KiB).
+struct PiecewiseFile
+{
+    enum { kPieceSize = 128 * 1024 };
+    int descriptor = -1;
+    std::vector<char> pending;
+
+    bool Flush()
+    {
+        const bool ok = WriteAll(descriptor, pending.data(), pending.size());
+        pending.clear();
+        return ok;
+    }
+};
+
+size_t WriteBytesInPieces(char* bytes, size_t size, size_t count, void* file)
+{
+    PiecewiseFile& out = *static_cast<PiecewiseFile*>(file);
+    const size_t length = size * count;
+    out.pending.insert(out.pending.end(), bytes, bytes + length);
+    if (out.pending.size() >= PiecewiseFile::kPieceSize && !out.Flush())
+        return 0; // the transfer stops with a write error
     return length;
 }
 
@@ -207,6 +233,8 @@ size_t WriteBytesToDescriptor(char* bytes, size_t size, size_t count, void* desc
 // renames the folder into the cache's place. The engine besides reads the
 // archive's header and tables as the bytes arrive and writes the entry's
 // header for the blocks it stores; the plain download above stores nothing.
+// Both read the transfer 256 KiB at a time and write the data file 128 KiB at
+// a time.
 void BM_CurlEasyGetBundle4MiBIntoCacheFilesByHand(benchmark::State& state)
 {
     const std::string url = Archives().server.Url("/archive");
@@ -215,6 +243,8 @@ void BM_CurlEasyGetBundle4MiBIntoCacheFilesByHand(benchmark::State& state)
     const std::string temporary = root + "/download", entry = root + "/entry";
     curl_global_init(CURL_GLOBAL_SSL);
     bool stored = true;
+    PiecewiseFile data;
+    data.pending.reserve(PiecewiseFile::kPieceSize + CURL_MAX_WRITE_SIZE);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -222,15 +252,18 @@ void BM_CurlEasyGetBundle4MiBIntoCacheFilesByHand(benchmark::State& state)
         (void)removed;
         state.ResumeTiming();
         mkdir(temporary.c_str(), 0755);
-        int data = open((temporary + "/__data").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        data.descriptor = open((temporary + "/__data").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         CURL* curl = curl_easy_init();
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBytesToDescriptor);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBytesInPieces);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &data);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        // The engine's receive buffer for bundles: libcurl's default 16 KiB
+        // would make the floor do 16 receives and writes to the engine's one.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, (long)TransportCurl::kLargeReadSize);
         stored = curl_easy_perform(curl) == CURLE_OK && stored;
         curl_easy_cleanup(curl);
-        stored = data >= 0 && close(data) == 0 && stored;
+        stored = data.descriptor >= 0 && data.Flush() && close(data.descriptor) == 0 && stored;
         char info[64];
         const int length = snprintf(info, sizeof(info), "-1\n%lld\n1\n__data\n", (long long)time(nullptr));
         const int descriptor = open((temporary + "/__info").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

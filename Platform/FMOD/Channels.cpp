@@ -291,6 +291,7 @@ bool ReadHistory(SystemImpl* s, Group* group, int channel, float* values, int co
 }
 
 #define KIT_GROUP()                                       \
+    KIT_FORCED_RESULT();                                  \
     kit::Locked guard(this, kit::kKindGroup);             \
     if (guard.result != FMOD_OK)                          \
         return guard.result;                              \
@@ -300,6 +301,7 @@ bool ReadHistory(SystemImpl* s, Group* group, int channel, float* values, int co
         return FMOD_ERR_INVALID_HANDLE
 
 #define KIT_CHANNEL()                                     \
+    KIT_FORCED_RESULT();                                  \
     kit::Locked guard(this, kit::kKindChannel);           \
     if (guard.result != FMOD_OK)                          \
         return guard.result;                              \

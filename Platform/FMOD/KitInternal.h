@@ -586,6 +586,10 @@ extern std::atomic<bool> g_LogChannelCalls;
 void LogChannelCall(const void* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 /// The call log of KitTest::LogGraphCalls: off unless a test turns it on.
 extern std::atomic<bool> g_LogGraphCalls;
+/// The results KitTest::ForceCallResult chose: none unless a test chooses one.
+extern std::atomic<bool> g_HasForcedResults;
+/// The result chosen for call (a member function's name) on handle, FMOD_OK when none.
+FMOD_RESULT ForcedCallResult(const void* handle, const char* call);
 void LogGraphCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline const char* TimeUnitName(FMOD_TIMEUNIT unit)
 {
@@ -605,6 +609,18 @@ inline const char* TimeUnitName(FMOD_TIMEUNIT unit)
     {                                                                     \
         if (kit::g_LogChannelCalls.load(std::memory_order_relaxed))       \
             kit::LogChannelCall(channel, __VA_ARGS__);                    \
+    } while (0)
+
+/// Answers the result a test chose for this call on this handle, if any.
+#define KIT_FORCED_RESULT()                                               \
+    do                                                                    \
+    {                                                                     \
+        if (kit::g_HasForcedResults.load(std::memory_order_relaxed))      \
+        {                                                                 \
+            const FMOD_RESULT forced = kit::ForcedCallResult(this, __func__); \
+            if (forced != FMOD_OK)                                        \
+                return forced;                                            \
+        }                                                                 \
     } while (0)
 
 #define KIT_LOG_GRAPH(...)                                                \

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -142,6 +143,22 @@ void LogGraphCall(const char* format, ...)
     va_start(args, format);
     AppendLoggedCall(&g_GraphLogKey, format, args);
     va_end(args);
+}
+
+std::atomic<bool> g_HasForcedResults(false);
+Mutex g_ForcedResultsLock;
+std::map<std::pair<const void*, std::string>, FMOD_RESULT> g_ForcedResults;
+
+FMOD_RESULT ForcedCallResult(const void* handle, const char* call)
+{
+    Mutex::AutoLock lock(g_ForcedResultsLock);
+    for (const void* key : {handle, static_cast<const void*>(nullptr)})
+    {
+        auto found = g_ForcedResults.find(std::make_pair(key, std::string(call)));
+        if (found != g_ForcedResults.end())
+            return found->second;
+    }
+    return FMOD_OK;
 }
 
 /// Moves the calls logged under key into calls.
@@ -361,6 +378,26 @@ void TakeGraphCalls(std::vector<std::string>* calls)
 void TakeChannelCalls(Channel* channel, std::vector<std::string>* calls)
 {
     kit::TakeLoggedCalls(channel, calls);
+}
+
+void ForceCallResult(const void* handle, const char* call, FMOD_RESULT result)
+{
+    if (!call)
+        return;
+    Mutex::AutoLock lock(kit::g_ForcedResultsLock);
+    const auto key = std::make_pair(handle, std::string(call));
+    if (result == FMOD_OK)
+        kit::g_ForcedResults.erase(key);
+    else
+        kit::g_ForcedResults[key] = result;
+    kit::g_HasForcedResults.store(!kit::g_ForcedResults.empty());
+}
+
+void ClearForcedCallResults()
+{
+    Mutex::AutoLock lock(kit::g_ForcedResultsLock);
+    kit::g_ForcedResults.clear();
+    kit::g_HasForcedResults.store(false);
 }
 
 }

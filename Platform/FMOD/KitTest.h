@@ -100,6 +100,14 @@ void TakeChannelCalls(Channel* channel, std::vector<std::string>* calls);
 void LogGraphCalls(bool on);
 /// Moves the graph calls logged so far into calls.
 void TakeGraphCalls(std::vector<std::string>* calls);
+/// From now on the kit call named call (the member function's name:
+/// "getVolume", "getName", "getLength", ...) on handle (a system, channel
+/// group, channel or sound; null for every handle) answers result and does
+/// nothing; FMOD_OK ends that choice. For a kit query failing where real
+/// hardware or a lost handle would make it fail.
+void ForceCallResult(const void* handle, const char* call, FMOD_RESULT result);
+/// Ends every choice of ForceCallResult.
+void ClearForcedCallResults();
 /// The next System::createReverb answers result and makes no reverb.
 FMOD_RESULT ForceNextCreateReverb(System* system, FMOD_RESULT result);
 

@@ -484,6 +484,7 @@ void DestroySounds(SystemImpl* s)
 // ---- System::createSound / playSound ----------------------------------------------------
 
 #define KIT_SOUND()                                     \
+    KIT_FORCED_RESULT();                                \
     kit::Locked guard(this, kit::kKindSound);           \
     if (guard.result != FMOD_OK)                        \
         return guard.result;                            \

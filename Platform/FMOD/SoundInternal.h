@@ -105,6 +105,9 @@ void FillUserSample(SoundImpl* impl, const FMOD_CREATESOUNDEXINFO* exinfo);
 /// The open itself: a reader over the source, a decoder, then a sample, a
 /// compressed sample or a stream in impl; sub-sounds start in subState.
 FMOD_RESULT OpenSound(SystemImpl* system, SoundImpl* impl, const OpenRequest& request, FMOD_OPENSTATE subState);
+/// Everything decoder gives, as impl's sample (data, bytes, frames); on
+/// failure impl holds nothing.
+FMOD_RESULT DecodeSample(SoundImpl* impl, Decoder* decoder);
 /// A channel's own decoder over a compressed sample's bytes.
 FMOD_RESULT StartCompressedVoice(SoundImpl* sound, Voice* voice);
 

@@ -114,21 +114,36 @@ void FillUserSample(SoundImpl* impl, const FMOD_CREATESOUNDEXINFO* exinfo)
     }
 }
 
+/// For a decoder that has filled the room it was given: FMOD_ERR_MEMORY when
+/// it has more to give, else the result of asking it.
+FMOD_RESULT RefuseMore(Decoder* decoder)
+{
+    uint8_t probe[256];
+    unsigned more = 0;
+    const FMOD_RESULT result = decoder->Read(probe, 1, &more);
+    return result == FMOD_OK && more > 0 ? FMOD_ERR_MEMORY : result;
+}
+
 /// Everything a decoder gives, into the sound's sample buffer, taken through
 /// the kit's allocator: a block that cannot be had is FMOD_ERR_MEMORY, never
-/// an exception. A sample is held to kMaxDecodedBytes; a decoder whose length
-/// bounds what it gives (a tracker module's, from its song) is refused before
-/// it decodes anything when that length is over it, the others as they pass it.
+/// an exception. A sample is held to kMaxDecodedBytes. A decoder whose length
+/// bounds what it gives (a tracker module's, from its song) is decoded once
+/// into a block of that length, refused before it decodes anything when the
+/// length is over the cap, and refused as a decode past the cap is when it
+/// gives more than its length; its block is never grown, so a song needs its
+/// own size in memory and no more. Other decoders start from their estimate
+/// and grow as they pass it, up to the cap.
 FMOD_RESULT DecodeSample(SoundImpl* impl, Decoder* decoder)
 {
     const size_t frameBytes = decoder->FrameBytes();
     const size_t cap = kMaxDecodedBytes / frameBytes * frameBytes;
     const uint64_t expected = decoder->frames * frameBytes;
-    if (decoder->lengthIsBound && expected > cap)
+    const bool bound = decoder->lengthIsBound;
+    if (bound && expected > cap)
         return FMOD_ERR_MEMORY;
-    // A bounding length is the block's size; an estimate only starts it.
-    size_t capacity = decoder->lengthIsBound ? (size_t)expected : (size_t)std::min<uint64_t>(expected, 64u << 20);
-    capacity = std::max(capacity / frameBytes, (size_t)1024) * frameBytes;
+    size_t capacity = bound ? (size_t)expected : (size_t)std::min<uint64_t>(expected, 64u << 20);
+    if (!bound)
+        capacity = std::max(capacity / frameBytes, (size_t)1024) * frameBytes;
     uint8_t* pcm = static_cast<uint8_t*>(Alloc(capacity, FMOD_MEMORY_SAMPLEDATA));
     if (!pcm)
         return FMOD_ERR_MEMORY;
@@ -138,14 +153,10 @@ FMOD_RESULT DecodeSample(SoundImpl* impl, Decoder* decoder)
     {
         if (used == capacity)
         {
-            if (capacity >= cap)
+            if (bound || capacity >= cap)
             {
-                // Full at the cap: a decoder with more to give is refused.
-                uint8_t probe[256];
-                unsigned more = 0;
-                result = decoder->Read(probe, 1, &more);
-                if (result == FMOD_OK && more > 0)
-                    result = FMOD_ERR_MEMORY;
+                // Full at its bound or at the cap: a decoder with more to give is refused.
+                result = RefuseMore(decoder);
                 break;
             }
             // An estimate was short: twice the room, up to the cap.
@@ -170,14 +181,14 @@ FMOD_RESULT DecodeSample(SoundImpl* impl, Decoder* decoder)
     }
     if (result == FMOD_OK && used > 0 && used < capacity)
     {
-        // The sample holds exactly its frames.
-        uint8_t* exact = static_cast<uint8_t*>(Alloc(used, FMOD_MEMORY_SAMPLEDATA));
-        if (exact)
+        // The sample holds exactly its frames when a block of that size can
+        // be had beside the larger one; else it keeps the larger one.
+        if (uint8_t* exact = static_cast<uint8_t*>(Alloc(used, FMOD_MEMORY_SAMPLEDATA)))
+        {
             std::memcpy(exact, pcm, used);
-        else
-            result = FMOD_ERR_MEMORY;
-        Free(pcm, FMOD_MEMORY_SAMPLEDATA);
-        pcm = exact;
+            Free(pcm, FMOD_MEMORY_SAMPLEDATA);
+            pcm = exact;
+        }
     }
     if (result != FMOD_OK || used == 0)
     {

@@ -354,6 +354,7 @@ void SimulateUpdateBlocks(SystemImpl* s, unsigned blocks)
 }
 
 #define KIT_SYSTEM()                                   \
+    KIT_FORCED_RESULT();                               \
     kit::Locked guard(this, kit::kKindSystem);         \
     if (guard.result != FMOD_OK)                       \
         return guard.result;                           \
@@ -432,7 +433,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->blockIndex = 0;
     s->output = kit::CreateUnit(s, kit::UnitKind::Output, "System Output");
     s->reverb = kit::CreateUnit(s, kit::UnitKind::Reverb, "SFX Reverb");
-    s->master = kit::CreateGroup(s, "master");
+    s->master = kit::CreateGroup(s, "FMOD master group");
     s->sends.assign((size_t)s->blockFrames * s->channels, 0.0f);
     if (!s->output || !s->reverb || !s->master || !kit::MakeGlobalReverb(s, s->reverb))
     {

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformPath.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -390,6 +391,59 @@ int GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, Tran
         return -1;
     bound = prepared;
     return result;
+}
+
+std::string GenericAnimationBindingCache::SerializedPropertyPathToCurveAttribute(Object& target,
+                                                                              const char* propertyPath) const
+{
+    for (size_t i = 0; i < m_RegisteredBindings.size(); ++i)
+    {
+        const RegisteredBinding& registered = m_RegisteredBindings[i];
+        if (!target.IsDerivedFrom(registered.classID))
+            continue;
+        IAnimationBinding* implementation = m_CustomBindings[registered.customType];
+        if (implementation == nullptr)
+            continue;
+        std::string attribute = implementation->SerializedPropertyPathToCurveAttribute(target, propertyPath);
+        if (!attribute.empty())
+            return attribute;
+    }
+    return std::string();
+}
+
+std::string GenericAnimationBindingCache::CurveAttributeToSerializedPath(Orvel::GameObject& root,
+                                                                      const EditorCurveBinding& editorBinding) const
+{
+    Transform* transform =
+        FindRelativeTransformWithPath(root.GetComponentTransform(), editorBinding.path.c_str(), false);
+    if (transform == nullptr)
+        return std::string();
+    GenericBinding binding;
+    CreateGenericBinding(editorBinding.path.c_str(), editorBinding.classID, editorBinding.script.GetInstanceID(),
+                         editorBinding.attribute.c_str(), editorBinding.isPPtrCurve, binding);
+    if (binding.customType == 0)
+        return std::string();
+    BoundCurve bound;
+    if (BindCustom(binding, *transform, bound) == -1 || bound.customBinding == nullptr)
+        return std::string();
+    return bound.customBinding->CurveAttributeToSerializedPath(bound);
+}
+
+Object* FindAnimatedObject(Orvel::GameObject& root, const EditorCurveBinding& binding)
+{
+    Transform* transform = FindRelativeTransformWithPath(root.GetComponentTransform(), binding.path.c_str(), false);
+    if (transform == nullptr)
+        return nullptr;
+    Orvel::GameObject& go = transform->GetGameObject();
+    if (binding.classID == kClassGameObject)
+        return &go;
+    if (binding.classID == kClassScript)
+    {
+        GenericBinding scriptBinding;
+        scriptBinding.script.SetInstanceID(binding.script.GetInstanceID());
+        return FindScriptComponent(scriptBinding, go);
+    }
+    return go.QueryComponentImplementation(binding.classID);
 }
 
 GenericAnimationBindingCache* GetGenericAnimationBindingCachePtr()

@@ -12,15 +12,22 @@
 // GenerateBinding may set it, BindValue reads it.
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
 
+class MonoScript;
 class Object;
 class Transform;
 class TypeTreeIterator;
+namespace Orvel
+{
+class GameObject;
+}
 
 namespace OrvelEngine
 {
@@ -75,6 +82,18 @@ struct CachedComponentBindings
     CachedBinding* bindings;
 };
 
+/// A curve's binding as the editor names it: the text path below the animated
+/// root, the attribute text, the class animated and, for scripts, the script.
+/// Only the editor conversions below use it.
+struct EditorCurveBinding
+{
+    OrvelStr path;
+    OrvelStr attribute;
+    int classID = 0;
+    PPtr<MonoScript> script;
+    bool isPPtrCurve = false;
+};
+
 class GenericAnimationBindingCache
 {
 public:
@@ -99,6 +118,15 @@ public:
 
     /// Curves of the class (or a derived one) with that custom type go through binding.
     void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* binding);
+
+    /// For the editor: the first non-empty curve attribute that a registered
+    /// binding of the object's class (or a base) gives for the property path,
+    /// asked in registration order; empty when none gives one.
+    std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const;
+    /// For the editor: the serialized property path of a special binding's
+    /// curve below root, as its binding gives it; empty for every other curve
+    /// and when the path or the binding does not resolve.
+    std::string CurveAttributeToSerializedPath(Orvel::GameObject& root, const EditorCurveBinding& binding) const;
 
     /// Frees every script entry: managed classes and field offsets change with a reload.
     static void DidReloadDomain();
@@ -139,6 +167,12 @@ void CleanupGenericAnimationBindingCache(void* = nullptr);
 /// A Transform binding: CRC-32 of the path, attribute 1 position, 2 rotation,
 /// 3 scale, 4 Euler; class 4; every other field 0.
 void CreateTransformBinding(const char* path, int attribute, GenericBinding& binding);
+
+/// For the editor: the object a binding animates below root (its text path
+/// resolved): the game object for class 1, the behaviour running the
+/// binding's script for class 114, else the component of the class; null
+/// when the path or the object is not there.
+Object* FindAnimatedObject(Orvel::GameObject& root, const EditorCurveBinding& binding);
 
 /// The animatable fields of an object's type tree (native fields, or the managed
 /// object's fields when instance is given), sorted by hash. Freed with the cache's Clear.

@@ -530,6 +530,12 @@ FMOD_RESULT AudioClip::WWWOpen(const char* name, int, unsigned int* filesize, vo
     return FMOD_OK;
 }
 
+const char* AudioClip::WWWSoundName(const char* name)
+{
+    const char* url = name ? reinterpret_cast<const WWW*>(name)->GetUrl() : nullptr;
+    return url ? url : "";
+}
+
 FMOD_RESULT AudioClip::WWWClose(void* handle, void* userdata)
 {
     if (!handle)

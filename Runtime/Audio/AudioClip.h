@@ -113,6 +113,9 @@ public:
     static FMOD_RESULT WWWClose(void* handle, void* userdata);
     static FMOD_RESULT WWWRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata);
     static FMOD_RESULT WWWSeek(void* handle, unsigned int pos, void* userdata);
+    /// The address of the download that the open callback receives as a
+    /// sound's name (the WWW itself), for the lines that name the sound.
+    static const char* WWWSoundName(const char* name);
     /// Gives back the reference of a web file the kit closed: at once on the
     /// main thread, else at the next ReleaseDownloadsClosedByTheKit.
     static void ReleaseDownloadOfClosedFile(WWW* www);

@@ -813,8 +813,16 @@ SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(WWW* www, FMOD_SOUND
     mode |= type == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
     if (type == FMOD_SOUND_TYPE_RAW)
         mode |= FMOD_OPENRAW;
+    // The name is the download object itself, which the open callback
+    // receives (and a refusal's line names by the download's address).
     SoundHandle::Instance* instance = nullptr;
-    LoadFMODSound(&instance, reinterpret_cast<const char*>(www), mode, clip, 0, 0, &exinfo);
+    const FMOD_RESULT result = LoadFMODSound(&instance, reinterpret_cast<const char*>(www), mode, clip, 0, 0, &exinfo);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMODResultText(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
     return instance;
 }
 

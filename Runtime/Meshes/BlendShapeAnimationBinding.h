@@ -23,8 +23,8 @@ public:
     bool GenerateBinding(const char* attribute, bool pptrCurve, void* outputBinding) const override;
     /// binding is the 32-bit attribute hash; the curve gets the channel index.
     int BindValue(Object& target, const void* binding, BoundCurve& bound) const override;
-    std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const;
-    std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const;
+    std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const override;
+    std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const override;
 };
 
 /// The binding while the class is initialised with an animation module; null otherwise.

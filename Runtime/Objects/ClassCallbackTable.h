@@ -26,8 +26,14 @@ public:
     /// Number of entries (the highest registered ID + 1).
     size_t Size() const { return m_Entries.size(); }
     const RegisterClassCallbackStruct& operator[](size_t classID) const { return m_Entries[classID]; }
+    /// Whether the entry of classID holds any callback (false past the end).
+    bool Holds(ClassIDType classID) const;
+    /// How many registrations found their entry holding callbacks already
+    /// (each was reported): a program registers each class once.
+    size_t RepeatedRegistrations() const { return m_RepeatedRegistrations; }
 
 private:
     std::vector<RegisterClassCallbackStruct, stl_allocator<RegisterClassCallbackStruct, kMemPermanent, 16> > m_Entries;
+    size_t m_RepeatedRegistrations = 0;
 };
 

@@ -44,15 +44,23 @@ void ClassCallbackTable::Register(ClassIDType classID, ClassCallback* registerCl
     if ((size_t)classID >= m_Entries.size())
         m_Entries.resize((size_t)classID + 1, RegisterClassCallbackStruct{nullptr, nullptr, nullptr, nullptr});
 
-    RegisterClassCallbackStruct& entry = m_Entries[(size_t)classID];
-    if (entry.registerClass != nullptr || entry.initializeClass != nullptr || entry.postInitializeClass != nullptr ||
-        entry.cleanupClass != nullptr)
+    if (Holds(classID))
     {
         char message[512];
         snprintf(message, sizeof(message), "ClassID: %d is already registered. ClassID's have to be unique", classID);
         DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeClassError);
+        ++m_RepeatedRegistrations;
     }
-    entry = RegisterClassCallbackStruct{registerClass, initializeClass, postInitializeClass, cleanupClass};
+    m_Entries[(size_t)classID] = RegisterClassCallbackStruct{registerClass, initializeClass, postInitializeClass, cleanupClass};
+}
+
+bool ClassCallbackTable::Holds(ClassIDType classID) const
+{
+    if (classID < 0 || (size_t)classID >= m_Entries.size())
+        return false;
+    const RegisterClassCallbackStruct& entry = m_Entries[(size_t)classID];
+    return entry.registerClass != nullptr || entry.initializeClass != nullptr || entry.postInitializeClass != nullptr ||
+           entry.cleanupClass != nullptr;
 }
 
 void RegisterInitializeClassCallback(ClassIDType classID, ClassCallback* registerClass, ClassCallback* initializeClass,

@@ -505,6 +505,30 @@ Rigidbody* WheelCollider::FindNewAttachedRigidbody(const Rigidbody* ignoreRigidb
     return nullptr;
 }
 
+physx::PxTransform WheelCollider::FindRigidBodyToWheelTransform(const Rigidbody* ignoreRigidbody) const
+{
+    physx::PxTransform result(physx::PxVec3(0.0f, 0.0f, 0.0f), physx::PxQuat());
+    if (GetGameObjectPtr() == nullptr)
+        return result;
+    const Rigidbody* own = WheelOwnBody(GetGameObject());
+    if (own != nullptr && own != ignoreRigidbody && GetGameObject().IsActive())
+        return result;
+    // Each transform with a parent adds its local pose on top of what lies
+    // below it, up to the first parent that carries an active body.
+    for (const Transform* current = &GetGameObject().GetComponentTransform(); current->GetParent() != nullptr;
+         current = current->GetParent())
+    {
+        const physx::PxQuat local = ToPx(current->GetLocalRotation());
+        result.q = local * result.q;
+        result.p = local.rotate(result.p) + ToPx(current->GetLocalPosition());
+        const Orvel::GameObject& parent = current->GetParent()->GetGameObject();
+        const Rigidbody* body = WheelOwnBody(parent);
+        if (body != nullptr && body != ignoreRigidbody && parent.IsActive())
+            break;
+    }
+    return result;
+}
+
 // ---- creation and removal -----------------------------------------------------------
 
 void WheelCollider::Create(const Rigidbody* ignoreRigidbody)

@@ -83,6 +83,13 @@ public:
     int CreateWheelIfNeeded();
     void RecreateCollider(const Rigidbody* ignoreRigidbody);
     Rigidbody* FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) const;
+    /// The rotation and translation (no scale) from the wheel's local space to
+    /// the space of the body that would carry it: identity when the wheel's
+    /// own active body carries it; without a carrying ancestor, the space of
+    /// the root.
+    physx::PxTransform FindRigidBodyToWheelTransform(const Rigidbody* ignoreRigidbody) const;
+    /// Whether the wheel has a body attached.
+    bool HasActorRigidBody() const { return m_AttachedRigidbody != nullptr; }
     Vector3f GetGlobalCenter() const;
     float GetGlobalRadius() const;
     float GetGlobalSuspensionDistance() const;

@@ -1,6 +1,6 @@
 #include "Runtime/Player/PlayerServices.h"
 
-// Rows that are not Real (operations without work, Stub rows) take their
+// Rows that are not Real (operations without work) take their
 // fallback; it may ignore its arguments.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
@@ -13,13 +13,11 @@ namespace PlayerServiceImpl
 #undef PLAYER_SERVICE
 
 #define PLAYER_SERVICE_Real(ret, name, params) ret Real_##name params;
-#define PLAYER_SERVICE_Stub(ret, name, params) constexpr ret(*Stub_##name) params = &Fallback_##name;
 #define PLAYER_SERVICE_NoWork(ret, name, params) constexpr ret(*NoWork_##name) params = &Fallback_##name;
 #define PLAYER_SERVICE(kind, ret, name, params, args, ...) PLAYER_SERVICE_##kind(ret, name, params)
 #include "Runtime/Player/PlayerServices.inc"
 #undef PLAYER_SERVICE
 #undef PLAYER_SERVICE_Real
-#undef PLAYER_SERVICE_Stub
 #undef PLAYER_SERVICE_NoWork
 }
 

@@ -84,6 +84,15 @@ public:
     virtual bool GenerateBinding(const char* attribute, bool pptrCurve, void* outputBinding) const = 0;
     /// The class ID of the bound value's kind.
     virtual int BindValue(Object& target, const void* binding, BoundCurve& bound) const = 0;
+    /// For the editor: the curve attribute that animates the object's
+    /// serialized property at propertyPath; empty when this binding has none.
+    virtual std::string SerializedPropertyPathToCurveAttribute(Object& /*target*/, const char* /*propertyPath*/) const
+    {
+        return std::string();
+    }
+    /// For the editor: the serialized property path a bound curve animates;
+    /// empty when this binding cannot say.
+    virtual std::string CurveAttributeToSerializedPath(const BoundCurve& /*bound*/) const { return std::string(); }
 };
 
 struct JobFence;

@@ -55,7 +55,11 @@ const char* ArrayMatchesRectangle(int64_t length, int width, int height, int lay
 {
     if (width < 0 || height < 0 || layers < 0)
         return kArrayLengthMismatch;
-    if ((int64_t)width * height * layers != length)
+    // Two sides always multiply within 64 bits; with the layers the product
+    // can pass them (three sides near the int limit), and one that does is
+    // longer than any array.
+    int64_t elements = 0;
+    if (__builtin_mul_overflow((int64_t)width * height, (int64_t)layers, &elements) || elements != length)
         return kArrayLengthMismatch;
     return nullptr;
 }

@@ -37,7 +37,8 @@ const char* ResultRectangle(int width, int height);
 /// when that is more); a longer one is refused as a negative size is.
 const char* DetailLayerRectangle(const DetailDatabase& details, int width, int height);
 /// A script array handed to a setter holds exactly width x height x layers
-/// elements, none of the three negative.
+/// elements, none of the three negative (a product past 64 bits matches no
+/// array).
 const char* ArrayMatchesRectangle(int64_t length, int width, int height, int layers);
 /// GetAlphamaps, before the asset is looked at: none of the four negative.
 const char* GetAlphamapsSigns(int xBase, int yBase, int width, int height);

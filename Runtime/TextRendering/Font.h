@@ -115,7 +115,7 @@ public:
     const std::vector<OrvelStr>& GetFontNames() const { return m_FontNames; }
     void CacheRects();
     bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
-    /// Flushes the text mesh cache and re-applies every text mesh (no text mesh components yet).
+    /// Flushes the text mesh cache and re-applies every text mesh.
     static void ApplyToMeshes();
     static void LoadAllFonts();
     static Font* CreateDynamicFont(const std::vector<OrvelStr>& names, int size);

@@ -10,6 +10,8 @@
 # same levels in both runs. The microphone is the kit's WAV-file record driver
 # (ORVEL_AUDIO_INPUT=wav:<path>) playing a 1000 Hz sine of amplitude 0.25,
 # whose two seconds the scene records: the level it logs is that sine's.
+# Each run's engine reports and its scripts' errors (the driver's message
+# record) go through the scenes' report check (check-reports.py).
 set -u
 samples="$1"
 here=$(dirname "$0")
@@ -33,10 +35,12 @@ for run in 1 2; do
   mkdir -p "$home/captures"
   log="$home/player.log"
   HOME="$home" TMPDIR="$home" ORVEL_SAMPLE_CAPTURES="$home/captures" ORVEL_SAMPLE_SCENE=Audio \
+    ORVEL_SAMPLE_MESSAGE_TYPES="$home/player.messages" \
     ORVEL_AUDIO_OUTPUT="wav:$scratch/audio-$run.wav" ORVEL_AUDIO_INPUT="wav:$microphone" timeout 180 \
     "$samples/Sample.app/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
   status=$?
   [ "$status" -eq 0 ] || fail "run $run: exit status $status"
+  python3 "$here/check-reports.py" Audio "$log" "$home/player.messages" || fail "run $run: reports or script errors"
   grep -q '^Audio: transition at frame 60$' "$log" || fail "run $run: no transition line"
   grep -q '^Sample done: played 1 scene' "$log" || fail "run $run: no end line"
   grep -q '^Audio: microphones 1$' "$log" || fail "run $run: the file's record driver is not listed"

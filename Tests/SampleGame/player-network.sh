@@ -52,6 +52,7 @@ start_player() {
   home="$scratch/$role-$attempt"
   mkdir -p "$home/captures"
   HOME="$home" TMPDIR="$home" ORVEL_SAMPLE_CAPTURES="$home/captures" ORVEL_SAMPLE_SCENE=Network \
+    ORVEL_SAMPLE_MESSAGE_TYPES="$home/player.messages" \
     ORVEL_SAMPLE_NET_ROLE="$role" ORVEL_SAMPLE_NET_PORT="$net_port" ORVEL_SAMPLE_QNET_PORT="$qnet_port" \
     ORVEL_SAMPLE_WS_PORT="${ws_port:-}" ORVEL_SAMPLE_MASTER_PORT="$master_port" \
     timeout 150 "$player" -batchmode -logFile "$home/player.log" >/dev/null 2>&1 &

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""A scene script's own Debug.LogError fails its scene's check, on the files
-of real runs of the built player:
+"""A scene script's own Debug.LogError fails its scene's check, on real
+runs of the built player:
 
 - "Physics" played once passes its check (its log and the scenes' report
   check, sample_run.check_reports), and the driver's record gives its
   scripts' lines the plain type (3);
-- the same run's files with an error that a Physics script logs as
-  PhysicsGate.cs does (the log's text of a plain line, the error type in the
-  record) fail the Physics check, naming it;
-- a real Debug.LogError reaches the record as an error (type 0): the driver's
-  own "Sample failed" when it is asked for a scene the build does not hold.
+- played with ORVEL_SAMPLE_SCRIPT_ERROR=main, the scene's gate script logs
+  an error at its start, and the check fails on that error alone; with
+  =worker the gate logs it from a thread of its own, which the driver's
+  record holds too (the engine hands scripts every thread's messages), and
+  the check fails the same way;
+- the driver's own "Sample failed" reaches the record as an error (type 0)
+  when it is asked for a scene the build does not hold.
 
   sample-script-errors.py <SampleGame build folder>
 """
@@ -18,7 +20,7 @@ import sys
 
 import sample_run
 
-GATE_ERROR = "Physics: the gate finds no box to shove"
+ASKED_ERROR = "Physics: the gate logs the error the checks asked for"
 
 
 def physics_problems(lines):
@@ -44,13 +46,18 @@ def main():
         scripted = [kind for kind, text in lines.messages if text.startswith("Physics: ")]
         if not scripted or any(kind != sample_run.LOG_PLAIN for kind in scripted):
             problems.append("Physics: the record gives the scene's own lines the types %s, not all 3" % sorted(set(scripted)))
-        doctored = sample_run.with_script_error(lines, "Physics", GATE_ERROR)
-        if doctored is None:
-            problems.append("Physics: no script line that names no source file in the log")
-        else:
-            found = physics_problems(doctored)
-            if found != ["an unexpected error logged: " + GATE_ERROR]:
-                problems.append("Physics with a script's error: the check found %s" % found)
+
+    for where in ("main", "worker"):
+        asked = sample_run.run(samples, "Physics", env={"ORVEL_SAMPLE_SCRIPT_ERROR": where})
+        if asked["status"] != 0:
+            problems.append("Physics with an error on the %s thread: exit status %s" % (where, asked["status"]))
+        found = physics_problems(asked["lines"])
+        if found != ["an unexpected error logged: " + ASKED_ERROR]:
+            problems.append("Physics with an error on the %s thread: the check found %s" % (where, found))
+            lines = asked["lines"]
+        recorded = [kind for kind, text in asked["lines"].messages or () if text == ASKED_ERROR]
+        if recorded != [sample_run.LOG_ERROR]:
+            problems.append("Physics with an error on the %s thread: the record holds it as %s" % (where, recorded))
 
     missing = sample_run.run(samples, "NoSuchScene")
     failed = [(kind, text) for kind, text in missing["lines"].messages or () if text.startswith("Sample failed: ")]

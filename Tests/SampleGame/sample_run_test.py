@@ -10,6 +10,7 @@ record, or a record line without a type, is a problem."""
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import types
@@ -136,6 +137,60 @@ class ScriptMessageTypes(unittest.TestCase):
                  "Rigidbody is broken", "(Filename: Runtime/Physics/Rigidbody.cpp Line: 3)"]
         self.assertEqual(["an unexpected report from Runtime/Physics/Rigidbody.cpp: Rigidbody is broken"],
                          sample_run.check_reports(check(), lines, "Physics"))
+
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class CasesOfTheirOwn(unittest.TestCase):
+    """The cases that play the scenes "Audio" (player-audio.sh) and
+    "Network" (player-network.sh) by themselves run each run's files through
+    the same report check: check-reports.py and check_network.py."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="orvel-sample-run-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def write(self, run, name):
+        """The run's log and its record ("player.messages") in a folder of their own."""
+        folder = os.path.join(self.folder, name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "player.log"), "w") as f:
+            f.write("\n".join(run.log) + "\n")
+        with open(os.path.join(folder, "player.messages"), "w") as f:
+            f.write("\n".join(run.record) + "\n")
+        return os.path.join(folder, "player.log"), os.path.join(folder, "player.messages")
+
+    def audio(self, run, name, *expected):
+        log, record = self.write(run, name)
+        result = subprocess.run([sys.executable, os.path.join(HERE, "check-reports.py"), "Audio", log, record] +
+                                list(expected), capture_output=True, text=True)
+        return result.returncode, result.stdout
+
+    def test_an_audio_scripts_error_fails_the_mix_case_and_its_expected_reports_do_not(self):
+        clean = started().scene("Audio", (LOG, "Audio: transition at frame 60"))
+        clean.message(ERROR, "Exposed name does not exist: Nope", source="Runtime/Audio/mixer/AudioMixer.cpp")
+        self.assertEqual((0, ""), self.audio(clean, "clean"))
+        broken = started().scene("Audio", (LOG, "Audio: transition at frame 60"), (ERROR, "Audio: no clip to play"))
+        self.assertEqual((1, "FAIL: Audio: an unexpected error logged: Audio: no clip to play\n"),
+                         self.audio(broken, "broken"))
+        self.assertEqual((0, ""), self.audio(broken, "given", "no clip to play"))
+
+    def test_a_network_scripts_error_fails_the_pair_case(self):
+        server = started().scene("Network", (LOG, "Network: server ready"))
+        server.message(WARNING, "Warning: wrong connectionId in received user packet", source="QNETLog.cpp")
+        client = started().scene("Network", (LOG, "Network: failed to connect 23"),
+                                 (ERROR, "Network: the host list is empty"))
+        server_log, _ = self.write(server, "server")
+        client_log, _ = self.write(client, "client")
+        result = subprocess.run([sys.executable, os.path.join(HERE, "Scenes", "check_network.py"), server_log,
+                                 client_log], capture_output=True, text=True)
+        self.assertEqual(1, result.returncode)
+        unexpected = [line for line in result.stdout.splitlines() if "unexpected" in line]
+        self.assertEqual(["FAIL: client: an unexpected error logged: Network: the host list is empty"], unexpected)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""scripts/check-stub-rows.py on small trees: a Stub row whose operation or
-owner is defined fails the check, whether a free function, a class member
-(outside or inside its class) or a hook slot some source fills; a NoWork row
-fails when its idle owner does something or is missing, or when something
-calls a function it takes as unused. Calls, declarations, comments, Real rows
-and definitions inside Tests/ folders do not count."""
+"""scripts/check-stub-rows.py on small trees: a NoWork row fails the check
+when the tree defines its operation (a free function or a class member), when
+its idle owner does something or is missing, or when something calls a
+function it takes as unused; a row of another kind fails. Calls,
+declarations, comments, Real rows and definitions inside Tests/ folders do
+not count."""
 import os
 import subprocess
 import sys
@@ -13,11 +13,9 @@ import tempfile
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-stub-rows.py")
 TABLE = """// The widgets.
 PLAYER_SERVICE(Real, void, Present, (), (), )
-PLAYER_SERVICE(Stub, void, FlushWidgets, (), (), )
-PLAYER_SERVICE(Stub, bool, IsWidgetReady, (int widget), (widget), false)
-// The widgets' paint: a member of the painter, or a slot of its hooks.
-// owner: WidgetPainter::Paint, gWidgetHooks.paint
-PLAYER_SERVICE(Stub, void, PaintWidgets, (), (), )
+// No work: the widgets draw themselves here.
+PLAYER_SERVICE(NoWork, void, FlushWidgets, (), (), )
+PLAYER_SERVICE(NoWork, bool, IsWidgetReady, (int widget), (widget), false)
 // No work: the widgets keep their own time here.
 // idle: StartWidgetClock
 PLAYER_SERVICE(NoWork, void, InitWidgetClock, (), (), )
@@ -45,7 +43,7 @@ def run(files, idle=True):
 
 cases = [
     # (what, files, expected return code, text the report must hold)
-    ("nothing drifted", {}, 0, "the 5 rows"),
+    ("nothing drifted", {}, 0, "the 4 rows"),
     ("a free definition", {"Runtime/Widgets/Widgets.cpp": "void FlushWidgets()\n{\n}\n"}, 1,
      "Runtime/Widgets/Widgets.cpp:1: defines FlushWidgets"),
     ("a definition in a namespace, with parameters",
@@ -57,23 +55,8 @@ cases = [
     ("a class member of the row's name",
      {"Runtime/Widgets/Widgets.cpp": "void WidgetManager::FlushWidgets()\n{\n}\n"}, 1,
      "Runtime/Widgets/Widgets.cpp:1: defines FlushWidgets"),
-    ("an owner's member defined outside its class",
-     {"Runtime/Widgets/Painter.cpp": "#include \"Painter.h\"\n\nvoid WidgetPainter::Paint(int layer) const\n{\n}\n"}, 1,
-     "Runtime/Widgets/Painter.cpp:3: defines WidgetPainter::Paint, the owner of the Stub row PaintWidgets"),
-    ("an owner's member defined inside its class",
-     {"Runtime/Widgets/Painter.h": "class WidgetPainter : public Base\n{\npublic:\n    void Paint() override { m_Done = true; }\n};\n"},
-     1, "Runtime/Widgets/Painter.h:4: defines WidgetPainter::Paint"),
-    ("an owner's member declared only, and a member of another class",
-     {"Runtime/Widgets/Painter.h": "class WidgetPainter\n{\n    void Paint();\n};\n",
-      "Runtime/Widgets/Brush.cpp": "void Brush::Paint()\n{\n}\n"}, 0, ""),
-    ("a hook slot filled",
-     {"Runtime/Shell/Install.cpp": "const bool s_Installed = (gWidgetHooks.paint = &ShellPaint, true);\n"}, 1,
-     "Runtime/Shell/Install.cpp:1: fills gWidgetHooks.paint"),
-    ("a hook table defined empty, and its slot read",
-     {"Runtime/Widgets/Hooks.cpp": "WidgetHooks gWidgetHooks = {};\nvoid Go()\n{\n    if (gWidgetHooks.paint == nullptr)\n"
-                                   "        return;\n    gWidgetHooks.paint();\n}\n"}, 0, ""),
     ("an owner named in a comment only",
-     {"Runtime/Widgets/Notes.cpp": "// void WidgetPainter::Paint() { } comes later\n/* gWidgetHooks.paint = x; */\n"}, 0, ""),
+     {"Runtime/Widgets/Notes.cpp": "// void StartWidgetClock() { s_Start = Now(); } comes later\n/* GetSideList(); */\n"}, 0, ""),
     ("an idle owner that does something",
      {"Runtime/Widgets/Clock.cpp": "void StartWidgetClock()\n{\n    s_Start = Now();\n}\n"}, 1,
      "StartWidgetClock, the owner of the NoWork row InitWidgetClock of Runtime/Player/PlayerServices.inc, now does work"),
@@ -88,6 +71,9 @@ cases = [
     ("a definition in a test folder",
      {"Runtime/Widgets/Tests/Fake.cpp": "void FlushWidgets()\n{\n}\nvoid T()\n{\n    GetSideList();\n}\n"}, 0, ""),
     ("a Real row's operation", {"Runtime/Gfx/Present.cpp": "void Present()\n{\n}\n"}, 0, ""),
+    ("a row of another kind",
+     {"Runtime/Player/PlayerServices.inc": TABLE + "PLAYER_SERVICE(Stub, void, PaintWidgets, (), (), )\n"}, 1,
+     "the row PaintWidgets has the kind Stub, not Real or NoWork"),
 ]
 
 failures = 0

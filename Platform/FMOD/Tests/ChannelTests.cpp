@@ -351,3 +351,44 @@ TEST_F(KitChannels, GroupTreeAndRelease)
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getName(nullptr, 10));
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getGroup(5, &parent));
 }
+
+// The master group carries the name the engine's tree gives it.
+TEST_F(KitChannels, MasterGroupName)
+{
+    Init();
+    char name[64] = {};
+    ASSERT_EQ(FMOD_OK, master->getName(name, sizeof(name)));
+    EXPECT_STREQ("FMOD master group", name);
+}
+
+// A forced result answers only the call named, on the handle named (or on
+// every handle), and does nothing; FMOD_OK and the clearing end it.
+TEST_F(KitChannels, ForcedCallResults)
+{
+    Init();
+    Ramp ramp;
+    FMOD::Channel* channel = PlayRamp(&ramp);
+    FMOD::ChannelGroup* other = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createChannelGroup("Other", &other));
+
+    FMOD::KitTest::ForceCallResult(master, "setVolume", FMOD_ERR_INTERNAL);
+    EXPECT_EQ(FMOD_ERR_INTERNAL, master->setVolume(0.5f));
+    float volume = 0.0f;
+    ASSERT_EQ(FMOD_OK, master->getVolume(&volume));
+    EXPECT_EQ(1.0f, volume);  // the forced call changed nothing
+    EXPECT_EQ(FMOD_OK, other->setVolume(0.5f));
+
+    FMOD::KitTest::ForceCallResult(nullptr, "getVolume", FMOD_ERR_NOTREADY);
+    EXPECT_EQ(FMOD_ERR_NOTREADY, other->getVolume(&volume));
+    EXPECT_EQ(FMOD_ERR_NOTREADY, channel->getVolume(&volume));
+    FMOD::KitTest::ForceCallResult(nullptr, "getVolume", FMOD_OK);
+    EXPECT_EQ(FMOD_OK, channel->getVolume(&volume));
+
+    FMOD::KitTest::ForceCallResult(system, "getMasterChannelGroup", FMOD_ERR_INVALID_HANDLE);
+    FMOD::ChannelGroup* group = nullptr;
+    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, system->getMasterChannelGroup(&group));
+    FMOD::KitTest::ClearForcedCallResults();
+    EXPECT_EQ(FMOD_OK, system->getMasterChannelGroup(&group));
+    EXPECT_EQ(master, group);
+    EXPECT_EQ(FMOD_OK, master->setVolume(0.5f));
+}

@@ -5,6 +5,7 @@
 #include "Platform/FMOD/Tests/SoundWriters.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Misc/Sanitizers.h"
+#include "Tests/Support/ScopedEnv.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include <alsa/asoundlib.h>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -558,14 +563,87 @@ TEST_F(KitSpread, SpreadNarrowsAThreeDSourcesSideTowardTheCentre)
 
 namespace
 {
+/// The name of the user's PulseAudio runtime link: the machine's id, as the
+/// sound server's clients read it.
+std::string MachineId()
+{
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+    {
+        char id[128] = {};
+        if (FILE* file = std::fopen(path, "r"))
+        {
+            const bool read = std::fgets(id, sizeof(id), file) != nullptr;
+            std::fclose(file);
+            std::string text = read ? id : "";
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+                text.pop_back();
+            if (!text.empty())
+                return text;
+        }
+    }
+    char host[256] = {};
+    gethostname(host, sizeof(host) - 1);
+    return host;
+}
+
+void ProbeAlsaErrorLines();
+
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path.c_str()))
+    {
+        while (dirent* entry = readdir(folder))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(folder);
+    }
+    return names;
+}
+
 // ALSA's own error lines (a device that does not exist): into the log only
-// with a debug level above 0, and never while devices are probed.
+// with a debug level above 0, and never while devices are probed. The probe
+// reaches ALSA's sound-server plug-in, whose check for a running server must
+// leave the user's files as they were: here a home whose PulseAudio runtime
+// link points at a folder gone since (such folders sit in the temporary root,
+// which a reboot empties), which a client that follows it replaces with a new
+// folder in the temporary root, repointing the link.
 TEST(KitAlsa, ItsErrorLinesReachTheLogOnlyWhenAsked)
 {
     // ALSA keeps its configuration and plug-ins for the process: the sanitizer
     // trees, which would see them as the library's own leaks, leave it alone.
     if (ORVEL_ANY_SANITIZER)
         GTEST_SKIP() << "ALSA's own blocks and threads are not the tree's";
+    testsupport::TemporaryFolder user("orvel-alsa-user");
+    ASSERT_FALSE(user.Path().empty());
+    for (const char* folder : {"home", "home/.config", "home/.config/pulse", "tmp"})
+        ASSERT_EQ(0, mkdir((user / folder).c_str(), 0700)) << folder;
+    const std::string link = user / ("home/.config/pulse/" + MachineId() + "-runtime");
+    const std::string gone = user / "gone";
+    ASSERT_EQ(0, symlink(gone.c_str(), link.c_str()));
+    {
+        ScopedEnv home("HOME", (user / "home").c_str());
+        ScopedEnv temporary("TMPDIR", (user / "tmp").c_str());
+        ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+        kittest::PrivatePulseRuntime pulse;
+        // ALSA reads its configuration (and asks whether a sound server runs) anew.
+        snd_config_update_free_global();
+        ProbeAlsaErrorLines();
+    }
+    char target[4096] = {};
+    const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+    EXPECT_EQ(gone, std::string(target, length > 0 ? (size_t)length : 0)) << "the user's runtime link was repointed";
+    std::string left;
+    for (const std::string& name : FolderEntries(user / "tmp"))
+        left += " " + name;
+    EXPECT_EQ("", left) << "left in the temporary folder";
+    struct stat info;
+    EXPECT_NE(0, lstat(gone.c_str(), &info)) << "the gone folder was made again";
+}
+
+void ProbeAlsaErrorLines()
+{
     FMOD::KitTest::UseSoundDevices(nullptr);
     kit::SoundDevices& alsa = kit::CurrentSoundDevices();
     SetLogEntryHandler(KeepLine);

@@ -5,6 +5,8 @@
 
 #include "Platform/FMOD/FMOD.h"
 #include "Platform/FMOD/KitTest.h"
+#include "Tests/Support/ScopedEnv.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,28 @@
 
 namespace kittest
 {
+/// For a test that opens ALSA's own devices: the sound server's client
+/// library, which ALSA's server plug-in loads to ask whether a server runs,
+/// looks for its server in a folder of the test's own (removed, and the
+/// variables put back, when this goes) and nowhere else. So it neither
+/// follows the user's runtime link (a client that finds it pointing at a
+/// folder gone since makes a new folder in the temporary root and repoints
+/// the link), nor reaches the user's server, nor starts one.
+class PrivatePulseRuntime
+{
+public:
+    PrivatePulseRuntime()
+        : m_Folder("orvel-pulse-runtime"), m_Runtime("PULSE_RUNTIME_PATH", (m_Folder / "runtime").c_str()),
+          m_Server("PULSE_SERVER", ("unix:" + (m_Folder / "runtime/native")).c_str())
+    {
+    }
+
+private:
+    testsupport::TemporaryFolder m_Folder;  // made first, removed last
+    ScopedEnv m_Runtime;
+    ScopedEnv m_Server;
+};
+
 /// A generator: each frame gets value (then value += step) on every channel.
 struct Ramp
 {

@@ -1,3 +1,4 @@
+#include "Platform/FMOD/SoundInternal.h"
 #include "Platform/FMOD/Tests/KitFixture.h"
 #include "Platform/FMOD/Tests/SoundWriters.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -998,19 +999,41 @@ void BudgetFree(void* ptr, FMOD_MEMORY_TYPE)
     std::free(ptr);
 }
 
+/// A system on the capture output whose kit allocations go through the
+/// budget's hooks; at the end the budget is lifted, the system released and
+/// the kit's default allocator put back.
+struct BudgetedSystem
+{
+    FMOD::System* system = nullptr;
+    bool Start()
+    {
+        FMOD::KitTest::OutputSetup setup;
+        setup.output = "nrt";
+        return FMOD::KitTest::Configure(setup) &&
+               FMOD_Memory_Initialize(nullptr, 0, BudgetAlloc, BudgetRealloc, BudgetFree, FMOD_MEMORY_ALL) == FMOD_OK &&
+               FMOD::System_Create(&system) == FMOD_OK && system->init(4, FMOD_INIT_NORMAL, nullptr) == FMOD_OK;
+    }
+    ~BudgetedSystem()
+    {
+        Budget = 0;
+        if (system)
+        {
+            EXPECT_EQ(FMOD_OK, system->release());
+        }
+        EXPECT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
+        FMOD::KitTest::ResetConfiguration();
+    }
+};
+
 // A tracker song's length is known from its orders, rows, speed and tempo
 // before any of it is rendered: a sample of a song longer than the kit holds
 // is refused at once, and a sample whose memory cannot be had is the kit's
 // memory error (no exception leaves the kit), at the cost of what was asked.
 TEST(KitSoundMemory, TrackerSamplesAreBoundedByTheirSongsLengthAndARefusedBlockIsTheMemoryError)
 {
-    FMOD::KitTest::OutputSetup setup;
-    setup.output = "nrt";
-    ASSERT_TRUE(FMOD::KitTest::Configure(setup));
-    ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, BudgetAlloc, BudgetRealloc, BudgetFree, FMOD_MEMORY_ALL));
-    FMOD::System* system = nullptr;
-    ASSERT_EQ(FMOD_OK, FMOD::System_Create(&system));
-    ASSERT_EQ(FMOD_OK, system->init(4, FMOD_INIT_NORMAL, nullptr));
+    BudgetedSystem kit;
+    ASSERT_TRUE(kit.Start());
+    FMOD::System* system = kit.system;
     auto open = [&](const std::vector<uint8_t>& bytes, FMOD::Sound** sound) {
         FMOD_CREATESOUNDEXINFO exinfo{};
         exinfo.cbsize = sizeof(exinfo);
@@ -1051,9 +1074,146 @@ TEST(KitSoundMemory, TrackerSamplesAreBoundedByTheirSongsLengthAndARefusedBlockI
     ASSERT_EQ(FMOD_OK, shortSong->getLength(&frames, FMOD_TIMEUNIT_PCM));
     EXPECT_GT(frames, 0u);
     ASSERT_EQ(FMOD_OK, shortSong->release());
+}
+
+// A valid song whose sample fits the memory there is, though not twice over:
+// its length bounds the decode, so it is rendered once into a block of
+// exactly its size and plays (a block grown as a guessed length's is would
+// ask for twice the song while holding it, and be refused).
+TEST(KitSoundMemory, ASongThatFitsItsMemoryIsDecodedOnceIntoABlockOfItsSize)
+{
+    BudgetedSystem kit;
+    ASSERT_TRUE(kit.Start());
+    FMOD::System* system = kit.system;
+    // 128 orders at speed 3 and tempo 64: 16 minutes, about 184 MB decoded.
+    const std::vector<uint8_t> song = WriteMod(128, 3, 64);
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = (unsigned)song.size();
+    const char* bytes = reinterpret_cast<const char*>(song.data());
+    // The song's length, from its scan alone (a stream renders a piece at a time).
+    FMOD::Sound* probe = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(bytes, FMOD_OPENMEMORY | FMOD_CREATESTREAM, &exinfo, &probe));
+    unsigned songBytes = 0;
+    ASSERT_EQ(FMOD_OK, probe->getLength(&songBytes, FMOD_TIMEUNIT_PCMBYTES));
+    ASSERT_EQ(FMOD_OK, probe->release());
+    ASSERT_GT(songBytes, 150u << 20);
+
+    const size_t before = BudgetLive.load();
+    Budget = before + songBytes + songBytes / 4;
+    BudgetPeak = before;
+    FMOD::Sound* sound = nullptr;
+    const FMOD_RESULT opened = system->createSound(bytes, FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &exinfo, &sound);
+    EXPECT_EQ(FMOD_OK, opened);
+    // The block and the decoder's small records, never a second block.
+    EXPECT_LT(BudgetPeak.load() - before, (size_t)songBytes + (8u << 20));
+    if (opened == FMOD_OK)
+    {
+        unsigned sampleBytes = 0;
+        EXPECT_EQ(FMOD_OK, sound->getLength(&sampleBytes, FMOD_TIMEUNIT_PCMBYTES));
+        EXPECT_EQ(songBytes, sampleBytes);
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(FMOD_OK, system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+        FMOD::KitTest::Render(system, 4);
+        std::vector<float> out;
+        FMOD::KitTest::TakeCapture(system, &out);
+        float loudest = 0.0f;
+        for (float v : out)
+            loudest = std::max(loudest, std::fabs(v));
+        EXPECT_GT(loudest, 0.0f) << "the song plays";
+        EXPECT_EQ(FMOD_OK, sound->release());
+    }
+    // The sample's block went with it (what playing it took stays with the system).
+    EXPECT_LT(BudgetLive.load() - before, (size_t)(1u << 20));
+}
+
+/// A decoder whose length bounds what it gives (as a tracker module's does),
+/// giving `give` stereo 16-bit frames of a ramp whatever it claims.
+class BoundedRamp : public kit::Decoder
+{
+public:
+    BoundedRamp(uint64_t bound, uint64_t give) : m_Give(give)
+    {
+        type = FMOD_SOUND_TYPE_MOD;
+        format = FMOD_SOUND_FORMAT_PCM16;
+        channels = 2;
+        frequency = 48000;
+        frames = bound;
+        lengthIsBound = true;
+    }
+    FMOD_RESULT Read(uint8_t* dst, unsigned count, unsigned* got) override
+    {
+        const uint64_t left = m_Give - m_Done;
+        *got = (unsigned)std::min<uint64_t>(count, left);
+        for (unsigned i = 0; i < *got; ++i)
+        {
+            const int16_t value[2] = {(int16_t)(m_Done + i), (int16_t)~(m_Done + i)};
+            std::memcpy(dst + (size_t)i * 4, value, 4);
+        }
+        m_Done += *got;
+        return FMOD_OK;
+    }
+    FMOD_RESULT Seek(uint64_t frame) override
+    {
+        m_Done = std::min(frame, m_Give);
+        return FMOD_OK;
+    }
+
+private:
+    uint64_t m_Give;
+    uint64_t m_Done = 0;
+};
+
+// A bounded decoder's sample is its one block: filled to its bound it is kept
+// as it is; one that gives more than its bound is refused with the memory
+// error a decode past the kit's cap gets, holding nothing; one that gives
+// less keeps what it gave. Each within a budget below twice its bound.
+TEST(KitSoundMemory, ABoundedDecodersBlockIsNeverGrown)
+{
+    ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, BudgetAlloc, BudgetRealloc, BudgetFree, FMOD_MEMORY_ALL));
+    const uint64_t bound = 1u << 20;  // frames: a block of 4 MB
+    const size_t blockBytes = (size_t)bound * 4;
+    // The decoders past their bound are refused with memory to spare.
+    const struct
+    {
+        const char* what;
+        uint64_t give;
+        bool budgeted;
+        FMOD_RESULT result;
+        uint64_t frames;
+    } cases[] = {
+        {"exactly its bound", bound, true, FMOD_OK, bound},
+        {"one frame past its bound", bound + 1, false, FMOD_ERR_MEMORY, 0},
+        {"twice its bound", bound * 2, false, FMOD_ERR_MEMORY, 0},
+        {"half its bound", bound / 2, true, FMOD_OK, bound / 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t before = BudgetLive.load();
+        Budget = c.budgeted ? before + blockBytes + blockBytes / 4 : 0;
+        BudgetPeak = before;
+        BoundedRamp decoder(bound, c.give);
+        kit::SoundImpl impl;
+        EXPECT_EQ(c.result, kit::DecodeSample(&impl, &decoder));
+        EXPECT_LE(BudgetPeak.load() - before, blockBytes + 64);
+        EXPECT_EQ(c.frames, impl.frames);
+        EXPECT_EQ(c.frames * 4, impl.bytes);
+        if (c.result == FMOD_OK && impl.data && impl.frames == c.frames)
+        {
+            int16_t last[2];
+            std::memcpy(last, impl.data + (c.frames - 1) * 4, 4);
+            EXPECT_EQ((int16_t)(c.frames - 1), last[0]);
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, impl.data);
+            EXPECT_EQ(before, BudgetLive.load()) << "a refused decode holds nothing";
+        }
+        kit::FreeContents(&impl);
+        EXPECT_EQ(before, BudgetLive.load());
+    }
     Budget = 0;
-    ASSERT_EQ(FMOD_OK, system->release());
     EXPECT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
-    FMOD::KitTest::ResetConfiguration();
 }
 }

@@ -346,3 +346,81 @@ TEST(GenericBindingCacheLifetimeTest, AFullReloadListKeepsTheCacheWithoutItsCall
         ::testing::ExitedWithCode(0), "");
 }
 } // namespace
+
+namespace
+{
+/// A custom binding that also answers the editor's conversions.
+class EditorPathBinding : public PrefixBinding
+{
+public:
+    EditorPathBinding(const char* p, uint32_t m, const char* attribute, const char* path)
+        : PrefixBinding(p, m), m_Attribute(attribute), m_Path(path)
+    {
+    }
+    std::string SerializedPropertyPathToCurveAttribute(Object&, const char* propertyPath) const override
+    {
+        asked.push_back(prefix + " " + propertyPath);
+        return m_Attribute;
+    }
+    std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const override
+    {
+        return bound.targetPtr == reinterpret_cast<void*>(uintptr_t(100)) ? m_Path : std::string();
+    }
+
+private:
+    std::string m_Attribute;
+    std::string m_Path;
+};
+
+EditorCurveBinding EditorBinding(const char* path, int classID, const char* attribute)
+{
+    EditorCurveBinding binding;
+    binding.path = path;
+    binding.attribute = attribute;
+    binding.classID = classID;
+    return binding;
+}
+} // namespace
+
+// The editor's conversions: the animated object found by its text path, and
+// the custom bindings asked in registration order for their class and bases.
+TEST_F(GenericBindingCacheTest, EditorConversionsFindTheObjectAndAskTheBindingsOfItsClass)
+{
+    EXPECT_EQ(m_Child, FindAnimatedObject(*m_Root, EditorBinding("Child", 1, "m_IsActive")));
+    EXPECT_EQ(&Child(), FindAnimatedObject(*m_Root, EditorBinding("Child", 4, "m_LocalPosition.x")));
+    EXPECT_EQ(m_Root, FindAnimatedObject(*m_Root, EditorBinding("", 1, "m_IsActive")));
+    EXPECT_EQ(nullptr, FindAnimatedObject(*m_Root, EditorBinding("Child", 23, "m_Enabled"))) << "no renderer yet";
+    EXPECT_EQ(nullptr, FindAnimatedObject(*m_Root, EditorBinding("Nobody", 1, "m_IsActive")));
+    EXPECT_EQ(nullptr, FindAnimatedObject(*m_Root, EditorBinding("Child", 114, "speed"))) << "no script";
+    Renderer* renderer = static_cast<Renderer*>(AddComponentUnchecked(*m_Child, 23, (MonoScript*)nullptr, nullptr));
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_EQ(renderer, FindAnimatedObject(*m_Root, EditorBinding("Child", 23, "m_Enabled")));
+
+    GenericAnimationBindingCache cache;
+    PrefixBinding plain("light.", 11);
+    EditorPathBinding onRenderer("material.", 7, "", "m_Materials.Array.data[0]");
+    EditorPathBinding onMeshRenderer("material._Color", 9, "material._Color.r", "");
+    cache.RegisterIAnimationBinding(108, 25, &plain);
+    cache.RegisterIAnimationBinding(25, 22, &onRenderer);
+    cache.RegisterIAnimationBinding(23, 21, &onMeshRenderer);
+
+    // Both of the mesh renderer's bindings are asked, the base's first; the
+    // first non-empty answer wins. The light's is not asked.
+    PrefixBinding::asked.clear();
+    EXPECT_EQ("material._Color.r", cache.SerializedPropertyPathToCurveAttribute(*renderer, "m_Color"));
+    EXPECT_EQ((std::vector<std::string>{"material. m_Color", "material._Color m_Color"}), PrefixBinding::asked);
+    EXPECT_EQ("", cache.SerializedPropertyPathToCurveAttribute(*m_Child, "m_Name")) << "no binding for game objects";
+
+    // A special binding's curve gives its binding's path; a plain field's,
+    // a missing path's or an object not there gives none.
+    EXPECT_EQ("m_Materials.Array.data[0]",
+              cache.CurveAttributeToSerializedPath(*m_Root, EditorBinding("Child", 23, "material._Glossiness")));
+    EXPECT_EQ("", cache.CurveAttributeToSerializedPath(*m_Root, EditorBinding("Child", 23, "m_Enabled")));
+    EXPECT_EQ("", cache.CurveAttributeToSerializedPath(*m_Root, EditorBinding("Nobody", 23, "material._Glossiness")));
+    EXPECT_EQ("", cache.CurveAttributeToSerializedPath(*m_Root, EditorBinding("", 23, "material._Glossiness")));
+
+    // A binding that does not answer the conversions gives empty texts.
+    BoundCurve bound;
+    EXPECT_EQ("", plain.SerializedPropertyPathToCurveAttribute(*renderer, "m_Intensity"));
+    EXPECT_EQ("", plain.CurveAttributeToSerializedPath(bound));
+}

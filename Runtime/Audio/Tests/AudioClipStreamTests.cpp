@@ -200,9 +200,11 @@ TEST_F(AudioClipStreamTest, ATrackerDownloadTooLongToHoldIsRefusedAtOnceWithTheK
 {
     // A non-streamed clip of a 2.2 KB module of 128 orders at speed 31 and
     // tempo 32: 5.5 hours, 3.8 GB as a sample. The clip takes the download
-    // and its sound is refused, named by the clip, without decoding the song.
+    // and its sound is refused, named by the download's address and logged
+    // against the clip, without decoding the song.
     AudioModule module;
-    UrlDownload* www = new UrlDownload("http://127.0.0.1/song.mod", kittest::WriteMod(128, 31, 32));
+    const std::string url = "http://127.0.0.1/song.mod";
+    UrlDownload* www = new UrlDownload(url.c_str(), kittest::WriteMod(128, 31, 32));
     m_Downloads.push_back(www);
     soundtest::MessageCapture log;
     const auto start = std::chrono::steady_clock::now();
@@ -211,13 +213,11 @@ TEST_F(AudioClipStreamTest, ATrackerDownloadTooLongToHoldIsRefusedAtOnceWithTheK
     Track(clip);
     EXPECT_FALSE(clip->ReadyToPlay() && clip->GetChannelCount() > 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    const soundtest::MessageCapture::Message refused =
-        log.Find("Error: Cannot create FMOD::Sound instance for resource , (" + std::string(FMOD_ErrorString(FMOD_ERR_MEMORY)));
-    ASSERT_FALSE(refused.text.empty()) << "no refusal logged";
+    const std::string line = "Error: Cannot create FMOD::Sound instance for resource " + url + ", (" + FMOD_ErrorString(FMOD_ERR_MEMORY);
+    const soundtest::MessageCapture::Message refused = log.Find(line);
+    ASSERT_FALSE(refused.text.empty()) << "no refusal naming the download logged";
     EXPECT_EQ(clip->GetInstanceID(), refused.instanceID);
-    EXPECT_EQ(log.Count("Cannot create FMOD::Sound instance"),
-              log.Count("Cannot create FMOD::Sound instance for resource , (" + std::string(FMOD_ErrorString(FMOD_ERR_MEMORY))))
-        << "each load the clip tries is refused the same way";
+    EXPECT_EQ(log.Count("Cannot create FMOD::Sound instance"), log.Count(line)) << "each load the clip tries is refused the same way";
     clip->MainThreadCleanup();
 }
 

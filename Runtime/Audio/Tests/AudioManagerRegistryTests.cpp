@@ -338,13 +338,18 @@ TEST_F(AudioManagerRegistryTest, DownloadedSoundsAreReadThroughTheClipsWebCallba
     EXPECT_EQ(100u, size);
     AudioClip::WWWClose(file, record);
 
-    // A download the kit cannot read gives no sound, and its pointer is not printed.
+    // A download the kit cannot read gives no sound: the refusal names the
+    // download's address (never the object's pointer), and the manager keeps
+    // the kit's error for the caller.
     www->bytes.assign(64, 'x');
     www->partial = 64;
     www->progress = 1.0f;
     soundtest::MessageCapture log;
     EXPECT_EQ(nullptr, manager->CreateFMODSoundFromWWW(www, FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16, 48000, 1, true, false, nullptr));
-    EXPECT_EQ(1, log.Count("Error: Cannot create FMOD::Sound instance for resource , ("));
+    EXPECT_EQ(1, log.Count("Error: Cannot create FMOD::Sound instance for resource http://127.0.0.1/sound.wav, ("));
+    EXPECT_EQ(1, log.Count("Cannot create FMOD::Sound instance"));
+    EXPECT_EQ(FMOD_ERR_FORMAT, manager->GetLastFMODErrorResult());
+    EXPECT_EQ(FMOD_ErrorString(FMOD_ERR_FORMAT), manager->GetLastErrorString());
     www->Release();
 }
 

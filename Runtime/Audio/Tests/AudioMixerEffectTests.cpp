@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace audio::mixer;
@@ -278,5 +279,52 @@ TEST(AudioMixerMath, DecibelsBecomeGainsThroughTheApproximation)
     EXPECT_NEAR(3.2e-4f, AudioMeasurement_GetTimeConstant(0.99f, 0.3f * rate), 0.2e-4f);
     EXPECT_NEAR(0.99997f, 1.0f - AudioMeasurement_GetTimeConstant(0.9f, 1.7f * rate), 1e-5f);
     EXPECT_NEAR(0.99998f, FastExp2(-0.5f / rate * kFastLog2Of10), 1e-5f);
+}
+
+// A stored mixer's levels are any float: 2^x past the float's range is
+// infinity (from an exponent of 128 on, where the biased exponent would be
+// 255), below -127 it is 0, and no exponent is ever converted to an integer
+// it does not fit (the sanitizer trees stop on such a conversion).
+TEST(AudioMixerMath, FastExp2IsDefinedForEveryFloat)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float belowTop = std::nextafter(128.0f, 0.0f);
+    const float twoTo127 = std::ldexp(1.0f, 127);
+    struct Case
+    {
+        const char* what;
+        float x;
+        float expected;  // exactly, or infinity
+    };
+    const Case cases[] = {
+        {"+inf", inf, inf},
+        {"the largest float", largest, inf},
+        {"a stored level of 2.69593e+31 (a fuzzed mixer's)", 2.69593e31f, inf},
+        {"2^31, past every int", 2147483648.0f, inf},
+        {"2^31 - 128, the largest float below 2^31", 2147483520.0f, inf},
+        {"1e10", 1e10f, inf},
+        {"255: the biased exponent 382", 255.0f, inf},
+        {"128: the biased exponent 255", 128.0f, inf},
+        {"127: the largest power", 127.0f, twoTo127},
+        {"-127: held there", -127.0f, 0.0f},
+        {"-500", -500.0f, 0.0f},
+        {"the lowest float", -largest, 0.0f},
+        {"-inf", -inf, 0.0f},
+        {"NaN: not above -127, so held there", nan, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, FastExp2(c.x)) << c.what;
+    // Just below 128 the power is the largest finite one times the quadratic.
+    const float top = FastExp2(belowTop);
+    EXPECT_TRUE(std::isfinite(top)) << top;
+    EXPECT_GT(top, 1.99f * twoTo127);
+    // The same values through the decibel conversions: a gain of infinity, not
+    // of whatever an out-of-range conversion left in the exponent bits.
+    EXPECT_EQ(inf, DecibelsToGain(1e30f));
+    EXPECT_EQ(inf, DecibelsToPowerRatio(largest));
+    EXPECT_EQ(inf, DecibelsToGain(inf));
+    EXPECT_EQ(0.0f, DecibelsToGain(-inf));
 }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace audio
 {
@@ -31,14 +32,21 @@ inline float FastLog2(float x)
 
 /// 2^x: x held at -127 or above, 2^floor(x) placed in the exponent bits times
 /// a quadratic in the fraction (0 at -127; infinity past the float range).
+/// Defined for every float: NaN is not above -127 and so is held there.
 inline float FastExp2(float x)
 {
     const float y = x > -127.0f ? x : -127.0f;
+    // From 128 on the biased exponent would be 255 or more: infinity, decided
+    // before the exponent becomes an integer (a stored level may hold any
+    // float, and one past an int's range has no integer to convert to).
+    if (y >= 128.0f)
+        return std::numeric_limits<float>::infinity();
     const float whole = std::floor(y);
     const float f = y - whole;
     const float fraction = 1.0f + f * (0.6822701f + f * 0.31772992f);
+    // whole is in [-127, 127] here: biased in [0, 254].
     const int biased = (int)whole + 127;
-    const uint32_t bits = biased >= 255 ? 0x7F800000u : (uint32_t)biased << 23;
+    const uint32_t bits = (uint32_t)biased << 23;
     float power;
     std::memcpy(&power, &bits, sizeof(power));
     return fraction * power;

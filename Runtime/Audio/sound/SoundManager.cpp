@@ -38,6 +38,18 @@ int ClipInstanceID(const SampleClip* clip)
     return clip ? clip->GetInstanceID() : 0;
 }
 
+/// What a refused sound is named by: a path as it is; a download read through
+/// the web file callbacks, whose name is the download object, by its address;
+/// sound data in memory and other callers' opaque names not at all.
+const char* RefusedSoundName(const char* nameOrData, bool nameIsPath, const FMOD_CREATESOUNDEXINFO* exinfo)
+{
+    if (!nameOrData)
+        return "";
+    if (nameIsPath)
+        return nameOrData;
+    return exinfo->useropen == &AudioClip::WWWOpen ? AudioClip::WWWSoundName(nameOrData) : "";
+}
+
 /// The messages of a playSound that did not start a channel; false for the
 /// results that keep the channel waiting (not ready).
 void ReportPlayFailure(FMOD_RESULT result, const SampleClip* clip)
@@ -369,7 +381,8 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrDa
     exinfo->userdata = &created->m_UserData;
 
     // Only a path is text: sound data in memory and a download handed to the
-    // file callbacks are neither checked against a file nor printed.
+    // file callbacks are not checked against a file (a refusal names the
+    // download by its address).
     const bool nameIsPath =
         !(mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT | FMOD_OPENUSER)) && !(exinfo->useropen && exinfo->userread);
     FMOD::System* system = KitSystem();
@@ -389,7 +402,7 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrDa
     }
     if (result != FMOD_OK)
     {
-        DebugStringToFile(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", nameOrData && nameIsPath ? nameOrData : "",
+        DebugStringToFile(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", RefusedSoundName(nameOrData, nameIsPath, exinfo),
                                  FMODResultText(result)).c_str(),
                           0, "", 0, kLogModeError, ClipInstanceID(clip));
         ORVEL_DELETE(created, kMemAudio);

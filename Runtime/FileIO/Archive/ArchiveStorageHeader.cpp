@@ -4,9 +4,11 @@
 #include "Runtime/FileIO/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 namespace ArchiveStorageHeader
 {
@@ -111,13 +113,110 @@ uint32_t NodeFlagsForLegacyPath(const std::string& path)
     return kNodeNone;
 }
 
+// A table's records read from a file a piece at a time: a directory is many
+// small fields, each a call into the file's handler otherwise (ten million
+// nodes took seconds that way). The first piece is the least the records
+// take, each later one twice as long, so that a small table is read with
+// little more than its bytes (a file's first bytes are often held in memory).
+// Reads stay within the file's size, and Finish puts the file right after the
+// bytes used, as reading field by field would.
+class RecordReader
+{
+public:
+    RecordReader(FileAccessor& file, uint64_t leastBytes)
+        : m_File(file)
+        , m_BufferStart(file.Position())
+        , m_Pos(0)
+        , m_End(0)
+        , m_Step((size_t)std::min<uint64_t>(std::max<uint64_t>(leastBytes, 64), kPiece))
+        , m_Buffer(kPiece)
+    {
+    }
+
+    template<class T> bool ReadBigEndian(T& value)
+    {
+        if (m_End - m_Pos < sizeof(T) && !Refill(sizeof(T)))
+            return false;
+        T result = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            result = (T)((result << 8) | m_Buffer[m_Pos + i]);
+        m_Pos += sizeof(T);
+        value = result;
+        return true;
+    }
+
+    /// Reads up to the NUL; false when the data ends first.
+    bool ReadString(std::string& out)
+    {
+        out.clear();
+        // The empty path of a repeated record, say: nothing to search.
+        if (m_Pos < m_End && m_Buffer[m_Pos] == 0)
+        {
+            ++m_Pos;
+            return true;
+        }
+        for (;;)
+        {
+            if (m_Pos == m_End && !Refill(1))
+                return false;
+            const uint8_t* begin = m_Buffer.data() + m_Pos;
+            const uint8_t* nul = (const uint8_t*)memchr(begin, 0, m_End - m_Pos);
+            const size_t length = nul != nullptr ? (size_t)(nul - begin) : m_End - m_Pos;
+            out.append((const char*)begin, length);
+            m_Pos += length;
+            if (nul != nullptr)
+            {
+                ++m_Pos;
+                return true;
+            }
+        }
+    }
+
+    bool Finish() { return m_File.Seek((int64_t)(m_BufferStart + m_Pos), kFileOriginBegin); }
+
+private:
+    static constexpr size_t kPiece = 64 * 1024;
+
+    /// Keeps the unread bytes and appends the file's next ones, until at least wanted are held.
+    bool Refill(size_t wanted)
+    {
+        const size_t left = m_End - m_Pos;
+        if (left != 0 && m_Pos != 0)
+            memmove(m_Buffer.data(), m_Buffer.data() + m_Pos, left);
+        m_BufferStart += m_Pos;
+        m_Pos = 0;
+        m_End = left;
+        const uint64_t size = m_File.Size();
+        const uint64_t at = m_BufferStart + m_End;
+        if (at > size || !m_File.Seek((int64_t)at, kFileOriginBegin))
+            return false;
+        const uint64_t step = std::min<uint64_t>(std::min<uint64_t>(kPiece - m_End, std::max(wanted, m_Step)), size - at);
+        m_Step = std::min(m_Step * 2, kPiece);
+        uint64_t actual = 0;
+        if (step > 0 && m_File.Read(step, m_Buffer.data() + m_End, &actual))
+            m_End += (size_t)std::min(actual, step);
+        return m_End >= wanted;
+    }
+
+    FileAccessor& m_File;
+    /// The file position of the buffer's first byte.
+    uint64_t m_BufferStart;
+    size_t m_Pos;
+    size_t m_End;
+    /// How many bytes the next piece asks for.
+    size_t m_Step;
+    std::vector<uint8_t> m_Buffer;
+};
+
 // The nodes of a directory, taken one by one as they are read: the table
 // grows with the records actually there, never with the stored count alone,
 // and a node whose path an earlier node has is not kept (only the first node
 // of a path could be found), only counted. Writers never store two nodes of
 // one path, while one record repeated is what a few bytes of a compressed
 // section inflate to: 1 MB of LZ4 holds twelve million empty nodes, which
-// would take about a gigabyte here.
+// would take about a gigabyte here. A record of the path just read is
+// dropped at the cost of comparing it, so that a path repeated millions of
+// times costs little more than the bytes that hold it.
 class NodeTable
 {
 public:
@@ -129,22 +228,31 @@ public:
         m_Directory.firstRepeatedPath.clear();
     }
 
-    Node& Next()
+    /// Keeps the node unless an earlier node has its path.
+    void Add(Node& node)
     {
-        m_Nodes.emplace_back();
-        return m_Nodes.back();
-    }
-    /// Keeps the node Next gave unless an earlier node has its path.
-    void AddLast()
-    {
-        if (m_Paths.insert((uint32_t)(m_Nodes.size() - 1)).second)
+        if (m_Last < m_Nodes.size() && m_Nodes[m_Last].path == node.path)
+        {
+            Repeated(node);
             return;
-        if (m_Directory.repeatedPaths++ == 0)
-            m_Directory.firstRepeatedPath = m_Nodes.back().path;
+        }
+        m_Nodes.push_back(std::move(node));
+        const auto inserted = m_Paths.insert((uint32_t)(m_Nodes.size() - 1));
+        m_Last = *inserted.first;
+        if (inserted.second)
+            return;
+        node = std::move(m_Nodes.back());
         m_Nodes.pop_back();
+        Repeated(node);
     }
 
 private:
+    void Repeated(const Node& node)
+    {
+        if (m_Directory.repeatedPaths++ == 0)
+            m_Directory.firstRepeatedPath = node.path;
+    }
+
     struct PathHash
     {
         const std::vector<Node>* nodes;
@@ -159,6 +267,8 @@ private:
     DirectoryInfo& m_Directory;
     std::vector<Node>& m_Nodes;
     std::unordered_set<uint32_t, PathHash, SamePath> m_Paths;
+    /// The kept node whose path the last record had (none at first).
+    size_t m_Last = SIZE_MAX;
 };
 
 int32_t ReadNodes(FileAccessor& file, DirectoryInfo& directoryInfo, uint64_t maxNodes)
@@ -172,15 +282,16 @@ int32_t ReadNodes(FileAccessor& file, DirectoryInfo& directoryInfo, uint64_t max
     if (count > maxNodes)
         return kArchiveReadInvalid;
     NodeTable table(directoryInfo);
+    RecordReader records(file, (uint64_t)count * 21);
+    Node node;
     for (uint32_t i = 0; i < count; ++i)
     {
-        Node& node = table.Next();
-        if (!ReadBigEndian(file, node.offset) || !ReadBigEndian(file, node.size) ||
-            !ReadBigEndian(file, node.flags) || !ReadString(file, node.path))
+        if (!records.ReadBigEndian(node.offset) || !records.ReadBigEndian(node.size) ||
+            !records.ReadBigEndian(node.flags) || !records.ReadString(node.path))
             return kArchiveReadShort;
-        table.AddLast();
+        table.Add(node);
     }
-    return kArchiveReadOk;
+    return records.Finish() ? kArchiveReadOk : kArchiveReadShort;
 }
 
 int32_t ReadAll_OrvelArchive(FileAccessor& file, Header& header, BlocksInfo& blocksInfo, DirectoryInfo& directoryInfo)
@@ -455,18 +566,19 @@ int32_t ReadDirectoryInfo_OrvelWebAndOrvelRaw(FileAccessor& file, DirectoryInfo&
     if (!FitsInFile(file, count, 9))
         return kArchiveReadShort;
     NodeTable table(directoryInfo);
+    RecordReader records(file, (uint64_t)count * 9);
+    Node node;
     for (uint32_t i = 0; i < count; ++i)
     {
-        Node& node = table.Next();
         uint32_t offset, size;
-        if (!ReadString(file, node.path) || !ReadBigEndian(file, offset) || !ReadBigEndian(file, size))
+        if (!records.ReadString(node.path) || !records.ReadBigEndian(offset) || !records.ReadBigEndian(size))
             return kArchiveReadShort;
         node.offset = offset;
         node.size = size;
         node.flags = NodeFlagsForLegacyPath(node.path);
-        table.AddLast();
+        table.Add(node);
     }
-    return kArchiveReadOk;
+    return records.Finish() ? kArchiveReadOk : kArchiveReadShort;
 }
 
 int32_t ReadAll(FileAccessor& file, Header& header, BlocksInfo& blocksInfo, DirectoryInfo& directoryInfo)

@@ -43,14 +43,18 @@ void LogError(const std::string& message)
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
 }
 
-/// The first bytes of a section of a larger stated size, read-only: Size is
-/// the stated size, and reads end where the bytes held end, as they would in
-/// a file that is still arriving.
+/// A compressed section seen as the file of its stated size, inflated only
+/// as far as reads reach: its first piece, then at least twice as far as
+/// before, so that counts are checked against the whole section and the
+/// archive before the bytes they would take are made, and each byte is
+/// inflated once (LZMA) or a few times (LZ4). Reads end where the bytes end
+/// that the data gives, as they would in a file that is still arriving.
 class InflatedSectionFile : public IFile
 {
 public:
-    InflatedSectionFile(const uint8_t* bytes, uint64_t held, uint64_t stated)
-        : m_Bytes(bytes), m_Held(held), m_Stated(stated), m_Position(0)
+    InflatedSectionFile(MemoryPrefixInflater& inflater, dynamic_array<uint8_t>& bytes, uint64_t stated,
+                        uint64_t firstPiece)
+        : m_Inflater(inflater), m_Bytes(bytes), m_Stated(stated), m_FirstPiece(firstPiece), m_Position(0)
     {
     }
 
@@ -61,11 +65,13 @@ public:
         *read = 0;
         if (position > m_Stated)
             return false;
-        const uint64_t count = position < m_Held ? std::min(size, m_Held - position) : 0;
-        if (count < size && position + count < m_Stated)
-            m_RanOut = true;
+        const uint64_t end = position + std::min(size, m_Stated - position);
+        if (end > m_Bytes.size())
+            Inflate(end);
+        const uint64_t held = m_Bytes.size();
+        const uint64_t count = position < held ? std::min(size, held - position) : 0;
         if (count > 0)
-            memcpy(buffer, m_Bytes + position, (size_t)count);
+            memcpy(buffer, m_Bytes.data() + position, (size_t)count);
         *read = count;
         m_Position = position + count;
         return true;
@@ -86,15 +92,35 @@ public:
     bool SetLength(uint64_t) override { return false; }
     uint64_t Size() const override { return m_Stated; }
     bool Flush() override { return true; }
-    /// Whether a read wanted bytes of the section past those held.
-    bool RanOut() const { return m_RanOut; }
 
 private:
-    const uint8_t* m_Bytes;
-    uint64_t m_Held;
+    /// Makes at least the first end bytes; what cannot be made (bad data, no
+    /// memory) leaves the bytes made before. Past the first piece the room for
+    /// the whole section is taken at once, as its inflation would take it:
+    /// growing it step by step would hold the old bytes and the new room
+    /// together, half as much again. Only the pages written are used.
+    void Inflate(uint64_t end)
+    {
+        const uint64_t made = m_Bytes.size();
+        const size_t length = (size_t)std::min<uint64_t>(m_Stated, std::max<uint64_t>(std::max(end, m_FirstPiece), made * 2));
+        if (m_Failed)
+            return;
+        if (length > m_FirstPiece)
+            m_Bytes.reserve((size_t)m_Stated);
+        if (length <= m_Bytes.capacity() || length <= m_FirstPiece)
+            m_Bytes.resize_uninitialized(length);
+        if (m_Bytes.size() == length && m_Inflater.Extend(m_Bytes.data(), length))
+            return;
+        m_Failed = true;
+        m_Bytes.resize_uninitialized((size_t)m_Inflater.Made());
+    }
+
+    MemoryPrefixInflater& m_Inflater;
+    dynamic_array<uint8_t>& m_Bytes;
     uint64_t m_Stated;
+    uint64_t m_FirstPiece;
     uint64_t m_Position;
-    bool m_RanOut = false;
+    bool m_Failed = false;
 };
 
 /// A complete archive file seen through its first bytes, read at once, and
@@ -405,28 +431,9 @@ int32_t ArchiveStorageReader::ReadCompressedBlocksAndDirectory(CompressionType c
     if (compressed.size() == compressedSize && source.Read(compressedSize, compressed.data(), &read) &&
         read == compressedSize)
     {
-        // The section is inflated no further than its tables need: a prefix is
-        // parsed as the section of its stated size whose later bytes are still
-        // missing, so that counts are checked against the whole section and the
-        // archive before the rest is inflated, and the prefix doubles only while
-        // the tables run past it.
-        size_t length = std::min<size_t>(sectionSize, kMinSectionExpansionLimit);
-        for (;;)
-        {
-            inflated.resize_uninitialized(length);
-            if (inflated.size() != length ||
-                !DecompressMemoryPrefix(*decompressor, compressed.data(), compressedSize, inflated.data(), length))
-            {
-                result = kArchiveReadShort;
-                break;
-            }
-            InflatedSectionFile section(inflated.data(), length, sectionSize);
-            result = ParseThroughAdapter(&section, [&](FileAccessor& accessor) { return ReadBlocksAndDirectory(accessor); });
-            // Short because of a count the section cannot hold, not of bytes still missing: final.
-            if (result != kArchiveReadShort || length == sectionSize || !section.RanOut())
-                break;
-            length = (size_t)std::min<uint64_t>(sectionSize, (uint64_t)length * 2);
-        }
+        MemoryPrefixInflater inflater(*decompressor, compressed.data(), compressedSize);
+        InflatedSectionFile section(inflater, inflated, sectionSize, kMinSectionExpansionLimit);
+        result = ParseThroughAdapter(&section, [&](FileAccessor& accessor) { return ReadBlocksAndDirectory(accessor); });
     }
     ORVEL_DELETE(decompressor, kMemTempAlloc);
     return result;
@@ -694,6 +701,8 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnused
         ReinitCachedBlock(*block, blockIndex);
         block->prefixSize = prefix;
         block->refCount.fetch_add(1, std::memory_order_seq_cst);
+        if (!streamed)
+            GiveUpShorterPrefixes(*block);
     }
 
     *result = streamed ? FillStreamCachedBlock(*block) : FillChunkCachedBlock(*block);
@@ -710,6 +719,24 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnused
     if (!streamed)
         ReleaseLock(block->lock);
     return block;
+}
+
+void ArchiveStorageReader::GiveUpShorterPrefixes(const CachedBlock& longer)
+{
+    for (CachedBlock* other : cachedBlocks)
+    {
+        if (other == &longer || other->blockIndex != longer.blockIndex || other->prefixSize >= longer.prefixSize ||
+            !TryTakeLock(other->lock))
+            continue;
+        if (other->refCount.load(std::memory_order_seq_cst) == 0)
+        {
+            other->blockIndex = kInvalidBlockIndex;
+            other->prefixSize = 0;
+            other->data.clear_dealloc();
+            other->input.clear_dealloc();
+        }
+        ReleaseLock(other->lock);
+    }
 }
 
 void ArchiveStorageReader::ReinitCachedBlock(CachedBlock& block, uint32_t blockIndex)

@@ -127,6 +127,11 @@ public:
     /// Moves a stream block's unread input to its front and appends stored bytes; false when none came.
     bool TopUpStreamInput(CachedBlock& block, uint32_t compressedSize);
     void ReinitCachedBlock(CachedBlock& block, uint32_t blockIndex);
+    /// Under the cache's mutex, for a chunk block about to be filled with a longer prefix: frees the
+    /// shorter prefixes of its block that no reader holds, which no read would choose again (a read
+    /// takes the longest one that reaches its end), so that reading on through a large block holds it
+    /// once, not its last two prefixes.
+    void GiveUpShorterPrefixes(const CachedBlock& longer);
     void ReleaseCachedBlock(CachedBlock& block);
     /// The number of cached blocks (for tests and statistics).
     size_t GetCachedBlockCount();

@@ -86,6 +86,73 @@ bool DecompressMemoryPrefix(Decompressor& decompressor, const void* source, size
     return decompressor.DecompressMemory(source, &consumed, destination, &produced) && produced == prefixSize;
 }
 
+struct LzmaPrefixState
+{
+    CLzmaDec decoder;
+};
+
+MemoryPrefixInflater::MemoryPrefixInflater(Decompressor& decompressor, const void* source, size_t sourceSize)
+    : m_Decompressor(decompressor)
+    , m_Source((const uint8_t*)source)
+    , m_SourceSize(sourceSize)
+    , m_Consumed(0)
+    , m_Made(0)
+    , m_Failed(false)
+    , m_Lzma(nullptr)
+{
+}
+
+MemoryPrefixInflater::~MemoryPrefixInflater()
+{
+    if (m_Lzma == nullptr)
+        return;
+    LzmaDec_FreeProbs(&m_Lzma->decoder, &s_SzAlloc);
+    ORVEL_DELETE(m_Lzma, kMemFile);
+}
+
+bool MemoryPrefixInflater::Extend(void* destination, size_t length)
+{
+    if (m_Failed)
+        return false;
+    if (length <= m_Made)
+        return true;
+    if (m_Decompressor.GetType() != kCompressionLzma)
+    {
+        m_Failed = !DecompressMemoryPrefix(m_Decompressor, m_Source, m_SourceSize, destination, length);
+        if (!m_Failed)
+            m_Made = length;
+        return !m_Failed;
+    }
+    if (m_Lzma == nullptr)
+    {
+        // As the whole-buffer decoder does: the destination itself is the
+        // decoder's dictionary, so nothing but its probabilities is allocated.
+        m_Failed = m_SourceSize < LzmaDecompressor::kPropertiesSize;
+        if (m_Failed)
+            return false;
+        m_Lzma = ORVEL_NEW(LzmaPrefixState, kMemFile)();
+        LzmaDec_Construct(&m_Lzma->decoder);
+        m_Failed = LzmaDec_AllocateProbs(&m_Lzma->decoder, m_Source, LzmaDecompressor::kPropertiesSize, &s_SzAlloc) != SZ_OK;
+        if (m_Failed)
+            return false;
+        LzmaDec_Init(&m_Lzma->decoder);
+        m_Consumed = LzmaDecompressor::kPropertiesSize;
+    }
+    // The bytes made so far stay where the destination now lies; back
+    // references reach no further back than the bytes made.
+    CLzmaDec& decoder = m_Lzma->decoder;
+    decoder.dic = (Byte*)destination;
+    decoder.dicBufSize = length;
+    SizeT inputSize = m_SourceSize - m_Consumed;
+    ELzmaStatus status;
+    const SRes result = LzmaDec_DecodeToDic(&decoder, length, m_Source + m_Consumed, &inputSize, LZMA_FINISH_ANY, &status);
+    m_Consumed += inputSize;
+    m_Failed = result != SZ_OK || decoder.dicPos != length;
+    if (!m_Failed)
+        m_Made = length;
+    return !m_Failed;
+}
+
 size_t Lz4Compressor::CalculateCompressedBufferSize(size_t inputSize) const
 {
     return (size_t)LZ4_compressBound((int)inputSize);

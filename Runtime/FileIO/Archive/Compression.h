@@ -66,6 +66,37 @@ Decompressor* CreateDecompressor(CompressionType type, MemLabelIdentifier label)
 bool DecompressMemoryPrefix(Decompressor& decompressor, const void* source, size_t sourceSize, void* destination,
                             size_t prefixSize);
 
+/// Inflates one whole compressed buffer (as DecompressMemory takes it) a
+/// prefix at a time into a destination that grows between calls, so that a
+/// reader can look at what the data begins with before it makes room for
+/// more. LZMA goes on where the last call stopped (each byte is decoded once);
+/// LZ4, which has no stream mode here, decodes each longer prefix from the
+/// start. The source must outlive the inflater.
+class MemoryPrefixInflater
+{
+public:
+    MemoryPrefixInflater(Decompressor& decompressor, const void* source, size_t sourceSize);
+    ~MemoryPrefixInflater();
+    MemoryPrefixInflater(const MemoryPrefixInflater&) = delete;
+    MemoryPrefixInflater& operator=(const MemoryPrefixInflater&) = delete;
+
+    /// Makes the first length bytes of the data in destination, which holds
+    /// the bytes made by the calls before (wherever it lies now). False when
+    /// the data fails to decode or gives fewer bytes; every later call fails too.
+    bool Extend(void* destination, size_t length);
+    /// How many bytes the calls so far have made.
+    size_t Made() const { return m_Made; }
+
+private:
+    Decompressor& m_Decompressor;
+    const uint8_t* m_Source;
+    size_t m_SourceSize;
+    size_t m_Consumed;
+    size_t m_Made;
+    bool m_Failed;
+    struct LzmaPrefixState* m_Lzma;
+};
+
 class Lz4Compressor : public Compressor
 {
 public:

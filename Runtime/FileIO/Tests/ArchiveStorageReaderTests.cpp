@@ -540,6 +540,61 @@ TEST(ArchiveStorageReader, AChunkBlockIsInflatedNoFurtherThanItsReadsNeed)
     });
 }
 
+TEST(ArchiveStorageReader, ReadingToTheEndOfAChunkBlockHoldsTheBlockAndOnePiece)
+{
+    // A mounted archive of one LZ4 chunk block of 256 MiB (1 MB stored),
+    // read as a file is: its first bytes, then bytes further on, then its
+    // end, while its first piece is held for a time (as by another thread),
+    // so that the cache holds two prefixes of the block. Each longer prefix
+    // gives up the shorter ones no reader holds: the reads peak at the block
+    // and one piece, not at its last two prefixes.
+    const uint32_t blockSize = ArchiveStorageReader::kMaxInMemorySize;
+    const std::string head = "a header, then its metadata";
+    const std::string stored = Lz4OfZeroRuns({ { head, blockSize - head.size() } });
+    const std::string section = SectionHead(1) + BigEndian(blockSize, 4) + BigEndian(stored.size(), 4) +
+                                BigEndian(kCompressionLz4, 2) + BigEndian(1, 4) + BigEndian(0, 8) +
+                                BigEndian(blockSize, 8) + BigEndian(kSerializedFileNode, 4) + "big" + std::string(1, '\0');
+    filestest::TempFolder folder;
+    const std::string path = folder / "big.orvel3d";
+    ASSERT_TRUE(WriteArchiveFile(path, OrvelFSWithStoredSection(section, (uint32_t)section.size(), kCompressionNone, stored)));
+    const std::vector<uint64_t> reads = { 1u << 20, 3u << 20, 40u << 20, 100u << 20, blockSize - 10u };
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+        checks.Expect(reader->Initialize(path.c_str()) == kArchiveReadOk, "opened the archive");
+        ArchiveFileSystem archives("archive:/");
+        checks.Expect(archives.MountArchive(reader), "mounted");
+        FileSystemEntry entry("archive:/big", archives);
+        FileAccessor file;
+        checks.Expect(file.Open(entry, kReadPermission, 0), "opened");
+        const size_t base = filestest::ResetPeakResident();
+        std::string bytes(head.size(), '\0');
+        uint64_t read = 0;
+        checks.Expect(file.Read(0, bytes.size(), &bytes[0], &read) && bytes == head, "its first bytes");
+        ArchiveStorageReader::CachedBlock* held = reader->AcquireCachedBlock(0, 0, 20);
+        checks.Expect(held != nullptr, "its first piece held");
+        for (uint64_t at : reads)
+        {
+            if (held != nullptr && at > reads[0])
+            {
+                reader->ReleaseCachedBlock(*held);
+                held = nullptr;
+            }
+            bytes.assign(10, 'x');
+            checks.Expect(file.Read(at, 10, &bytes[0], &read) && read == 10 && bytes == std::string(10, '\0'),
+                          "10 bytes at " + std::to_string(at));
+        }
+        const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
+        // A sanitizer's shadow grows with every byte written: measured without one.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || growth < blockSize + (8u << 20),
+                      "the block and one piece (" + std::to_string(growth >> 20) + " MB)");
+        file.Close();
+        archives.UnmountArchive(reader);
+        reader->Release();
+        checks.Exit();
+    });
+}
+
 TEST(ArchiveStorageReader, ReadsAnywhereInLargeChunkBlocksGiveTheirBytes)
 {
     // Blocks larger than the reader's first piece of a chunk, read out of
@@ -608,6 +663,54 @@ TEST(ArchiveStorageReader, ARepeatedPathIsServedByItsFirstNodeAndSaidOnce)
         ReaderOver reader(form.second);
         EXPECT_EQ(4u, reader->directoryInfo.nodes.size()) << form.first;
     }
+}
+
+TEST(ArchiveStorageReader, APathRepeatedMillionsOfTimesCostsNoMoreThanItsSectionsInflation)
+{
+    // The largest LZMA section a reader inflates (256 MiB, stored in the
+    // 1/1024 of it that it may inflate from) holding no blocks and one empty
+    // node of the empty path repeated as often as it fits: the repeats are
+    // dropped as they are read, so that opening it takes what inflating the
+    // section takes and little more, and the archive opens with its warning.
+    const uint32_t sectionSize = ArchiveStorageReader::kMaxInMemorySize;
+    const uint32_t nodes = (sectionSize - 24) / 21;
+    std::string archive;
+    {
+        std::string section(sectionSize, '\0');
+        section.replace(20, 4, BigEndian(nodes, 4));
+        std::string stored = CompressLzma(section, false, 1u << 20);
+        ASSERT_LT(stored.size(), sectionSize / ArchiveStorageReader::kMaxSectionExpansion);
+        stored.resize(sectionSize / ArchiveStorageReader::kMaxSectionExpansion, '\0');
+        archive = OrvelFSWithStoredSection(stored, sectionSize, kCompressionLzma);
+    }
+    filestest::TempFolder folder;
+    const std::string path = folder / "repeated.orvel3d";
+    ASSERT_TRUE(WriteArchiveFile(path, archive));
+    archive = std::string();
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        // The section's inflation and a little: its stored bytes, the reader's.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold ||
+                          filestest::LimitAddressSpaceGrowth(sectionSize + (16u << 20)),
+                      "address space limited");
+        const size_t base = filestest::ResetPeakResident();
+        filestest::LogCapture log;
+        ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+        checks.Expect(reader->Initialize(path.c_str()) == kArchiveReadOk, "opened");
+        const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
+        checks.Expect(reader->directoryInfo.nodes.size() == 1 && reader->FindNode("") != nullptr, "one node kept");
+        checks.Expect(log.messages.size() == 1 &&
+                          log.HasMessage("Archive file lists a path more than once (" + std::to_string(nodes - 1) +
+                                             " nodes too many, \"\" first): the first node of each path is used: " +
+                                             path,
+                                         kLogModeWarning),
+                      "said once");
+        // A sanitizer's shadow grows with every byte written: measured without one.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || growth < sectionSize + (8u << 20),
+                      "the section's inflation and little more (" + std::to_string(growth >> 20) + " MB)");
+        reader->Release();
+        checks.Exit();
+    });
 }
 
 TEST(ArchiveStorageReader, InitializeReportsItsFailures)

@@ -232,3 +232,37 @@ TEST(Compression, LzmaStreamMode)
     lzma->DecompressStreamDeinit(state);
     lzma->DecompressStreamDeinit(nullptr);
 }
+
+TEST(Compression, APrefixInflaterMakesLongerPrefixesOfTheDataAsItsDestinationGrows)
+{
+    // Prefixes of growing length in a destination that moves between calls
+    // (as a growing array's does), each the data's first bytes; a longer
+    // prefix than the data holds, or damaged data, fails then and after.
+    const std::string data = CompressibleBytes(300000, 3);
+    for (CompressionType type : { kCompressionLzma, kCompressionLz4 })
+    {
+        DecompressorPtr decompressor = MakeDecompressor(type);
+        const std::string stored = Compress(type, data);
+        MemoryPrefixInflater inflater(*decompressor, stored.data(), stored.size());
+        std::string made;
+        for (size_t length : { (size_t)1, (size_t)5000, (size_t)5000, (size_t)70000, (size_t)131073, data.size() })
+        {
+            std::string moved = made;
+            moved.resize(length, '\0');
+            ASSERT_TRUE(inflater.Extend(&moved[0], length)) << type << " " << length;
+            EXPECT_EQ(data.substr(0, length), moved) << type << " " << length;
+            EXPECT_EQ(length, inflater.Made()) << type;
+            made = moved;
+        }
+        std::string more = made + std::string(10, '\0');
+        EXPECT_FALSE(inflater.Extend(&more[0], more.size())) << type << ": past the data's end";
+
+        std::string damaged = stored;
+        for (size_t i = damaged.size() / 3; i < damaged.size() / 3 + 64; ++i)
+            damaged[i] = (char)~damaged[i];
+        MemoryPrefixInflater failing(*decompressor, damaged.data(), damaged.size());
+        std::string out(data.size(), '\0');
+        EXPECT_FALSE(failing.Extend(&out[0], out.size())) << type << ": damaged";
+        EXPECT_FALSE(failing.Extend(&out[0], 1)) << type << ": failed before";
+    }
+}

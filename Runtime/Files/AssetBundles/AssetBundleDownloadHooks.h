@@ -10,9 +10,9 @@ class WWW;
 
 struct AssetBundleDownloadHooks
 {
-    /// The instance ID of the bundle the download's web stream loaded, after
-    /// waiting for the download when it may block; 0 when it has not finished,
-    /// is a cached download (no bundle cache yet) or has no web stream.
+    /// The instance ID of the bundle the download loaded (its web stream's, or
+    /// for a cached download its cache entry's), after waiting for the
+    /// download when it may block; 0 when it has not finished or loaded none.
     /// Installed by the web requests; empty: 0.
     int (*downloadedAssetBundleInstanceID)(WWW& download);
 };

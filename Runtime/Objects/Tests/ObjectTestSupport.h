@@ -5,26 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/ObjectModelStartup.h"
 #include "Runtime/Objects/Tests/TestClassRegistration.h"
-
-/// Runs the run-time initialisers and registers the test program's classes
-/// (TestClassRegistration: every class when it links AllClassesTestSupport),
-/// once per process, as the engine's start-up does.
-inline void EnsureObjectModel()
-{
-    static bool initialized = false;
-    if (initialized)
-        return;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    TestClassRegistration()();
-    Object::InitializeAllClasses();
-    initialized = true;
-}
 
 /// A fixture whose objects are destroyed after each test unless the test destroyed them.
 class ObjectModelTest : public ::testing::Test

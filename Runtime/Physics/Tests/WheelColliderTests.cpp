@@ -492,3 +492,57 @@ TEST_F(WheelColliderTest, ABodyWithoutAnActorKeepsTheWheelOutWithTheActorError)
     EXPECT_EQ(body.GetActor(), body.m_Vehicle->getRigidDynamicActor());
 }
 } // namespace
+
+// The wheel's pose in the space of the body that would carry it: each
+// transform between them adds its local rotation and position (no scale),
+// the walk stops below the first parent with a body that is not ignored, and
+// the root's own pose is never added.
+TEST_F(WheelColliderTest, TheWheelsTransformIntoItsBodysSpaceWalksUpToThatBody)
+{
+    const float h = std::sqrt(0.5f);
+    const Quaternionf aboutY(0.0f, h, 0.0f, h);  // 90 degrees: +z turns to +x
+    const Quaternionf aboutX(h, 0.0f, 0.0f, h);  // 90 degrees: +y turns to +z
+    auto expectPose = [](const PxTransform& t, const Vector3f& p, const Quaternionf& q) {
+        EXPECT_NEAR(p.x, t.p.x, 1e-5f);
+        EXPECT_NEAR(p.y, t.p.y, 1e-5f);
+        EXPECT_NEAR(p.z, t.p.z, 1e-5f);
+        // q and -q are one rotation.
+        const float dot = q.x * t.q.x + q.y * t.q.y + q.z * t.q.z + q.w * t.q.w;
+        EXPECT_NEAR(1.0f, std::fabs(dot), 1e-5f);
+    };
+
+    Orvel::GameObject& car = NewGameObject("Car");
+    car.GetComponentTransform().SetLocalPosition(Vector3f(10, 0, 0));
+    Rigidbody& carBody = AddBody(car);
+    Orvel::GameObject& axle = Child(car, "Axle", Vector3f(1, 0, 0));
+    axle.GetComponentTransform().SetLocalRotation(aboutY);
+    Orvel::GameObject& hub = Child(axle, "Hub", Vector3f(0, 0, 2));
+    hub.GetComponentTransform().SetLocalRotation(aboutX);
+    WheelCollider& wheel = AddWheel(hub);
+    EXPECT_TRUE(wheel.HasActorRigidBody());
+
+    // Hub then axle: the hub's position turned by the axle, plus the axle's.
+    expectPose(wheel.FindRigidBodyToWheelTransform(nullptr), Vector3f(3, 0, 0), aboutY * aboutX);
+
+    // A body on the axle carries the wheel unless it is the one ignored.
+    Rigidbody& axleBody = AddBody(axle);
+    expectPose(wheel.FindRigidBodyToWheelTransform(nullptr), Vector3f(0, 0, 2), aboutX);
+    expectPose(wheel.FindRigidBodyToWheelTransform(&axleBody), Vector3f(3, 0, 0), aboutY * aboutX);
+
+    // The wheel's own body: identity, unless ignored.
+    Rigidbody& hubBody = AddBody(hub);
+    expectPose(wheel.FindRigidBodyToWheelTransform(nullptr), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    expectPose(wheel.FindRigidBodyToWheelTransform(&hubBody), Vector3f(0, 0, 2), aboutX);
+
+    // Without a carrying ancestor the walk ends at the root, whose own pose
+    // (at x 10) is not added; a wheel without a parent gets identity.
+    DestroyObjectHighLevel(&hubBody, true);
+    DestroyObjectHighLevel(&axleBody, true);
+    expectPose(wheel.FindRigidBodyToWheelTransform(&carBody), Vector3f(3, 0, 0), aboutY * aboutX);
+    DestroyObjectHighLevel(&carBody, true);
+    EXPECT_FALSE(wheel.HasActorRigidBody()) << "no body left to carry the wheel";
+    expectPose(wheel.FindRigidBodyToWheelTransform(nullptr), Vector3f(3, 0, 0), aboutY * aboutX);
+    Orvel::GameObject& loose = NewGameObject("Loose");
+    loose.GetComponentTransform().SetLocalPosition(Vector3f(4, 5, 6));
+    expectPose(AddWheel(loose).FindRigidBodyToWheelTransform(nullptr), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+}

@@ -210,7 +210,13 @@ TEST(ClassCallbackTable, ADuplicateIsReportedOnceAndTheSecondCallbacksWin)
     ClassCallbackTable table;
     LogCapture log;
     table.Register(5, &FirstRegister, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(table.Holds(5));
+    EXPECT_FALSE(table.Holds(4));
+    EXPECT_FALSE(table.Holds(6));
+    EXPECT_EQ(0u, table.RepeatedRegistrations());
     table.Register(5, &SecondRegister, &SecondInitialize, nullptr, nullptr);
+    // Counted, so that a test program can refuse a registration of its classes that repeats one.
+    EXPECT_EQ(1u, table.RepeatedRegistrations());
     EXPECT_EQ(1, log.Count("is already registered"));
     EXPECT_EQ(1, log.Count("ClassID: 5 is already registered. ClassID's have to be unique"));
     EXPECT_TRUE(log.AllModesAre(0x8011));

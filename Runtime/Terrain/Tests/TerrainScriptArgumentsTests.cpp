@@ -1,9 +1,11 @@
 // The argument tests of the terrain's script calls at the ends of their
-// ranges: rectangles whose sums pass the int range, and tree positions that
-// are NaN or signed zeros.
+// ranges: rectangles whose sums pass the int range, arrays whose rectangle's
+// product passes the 64-bit range, and tree positions that are NaN or signed
+// zeros.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -29,6 +31,36 @@ TEST(TerrainScriptArguments, AlphamapRectanglesStayInsideTheTexelsWithoutWrappin
     // Before the asset only the signs count.
     EXPECT_EQ(nullptr, GetAlphamapsSigns(kMax, kMax, kMax, kMax));
     EXPECT_EQ(kGetAlphamapsInvalid, GetAlphamapsSigns(0, 0, 0, -1));
+}
+
+TEST(TerrainScriptArguments, AnArrayMatchesItsRectangleWhateverTheSidesAndLayers)
+{
+    const int kMax = std::numeric_limits<int>::max();
+    const int64_t kLongest = std::numeric_limits<int64_t>::max();
+    const int64_t kSquare = (int64_t)kMax * kMax;
+    const struct { int64_t length; int width, height, layers; bool matches; } cases[] = {
+        {0, 0, 0, 0, true},
+        {24, 2, 3, 4, true},
+        {0, 5, 7, 0, true},
+        {0, 0, kMax, kMax, true},
+        {25, 2, 3, 4, false},
+        {6, 2, 3, 0, false},
+        {-6, 2, -3, 1, false},
+        {0, -1, 0, 1, false},
+        {0, 1, 1, -1, false},
+        // The largest product that fits, and sides whose product passes the
+        // 64-bit range: it wraps to 0, to 2^60, and past the sign bit.
+        {2 * kSquare, kMax, kMax, 2, true},
+        {2 * kSquare, kMax, kMax, 3, false},
+        {0, 1 << 30, 1 << 30, 16, false},
+        {int64_t(1) << 60, 1 << 30, 1 << 30, 17, false},
+        {(int64_t)((uint64_t)kSquare * 3u), kMax, kMax, 3, false},
+        {kLongest, kMax, kMax, kMax, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.matches ? nullptr : kArrayLengthMismatch, ArrayMatchesRectangle(c.length, c.width, c.height, c.layers))
+            << c.length << " for " << c.width << " x " << c.height << " x " << c.layers;
+    }
 }
 
 TEST(TerrainScriptArguments, ATreeKeepsItsPrototypeAndItsPositionBitForBitUpToSignedZeros)

@@ -13,8 +13,11 @@ repeats within a second in the next line's count.
 
 Each half of the scene lists the lines each role must log (SERVER_LINES,
 CLIENT_LINES, as patterns) and the error texts neither log may hold
-(ERROR_TEXTS)."""
+(ERROR_TEXTS); each player's engine reports and its scripts' errors, in the
+driver's message record beside its log, go through the scenes' report check
+(check_run_reports)."""
 
+import os
 import re
 import sys
 
@@ -66,6 +69,17 @@ WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS c
 WS_ERROR_TEXTS = ["libwebsocket init failed", "Cannot initialize web socket server", "web socket",
                   "No free events", "Requested timeout for ping", "WebSocket frame of connection",
                   "Network: WS no ", "Network: WS echo failed"]
+# The engine reports any run of the scene may hold (none): in the pair and
+# WebSocket cases every other report, and every error a script logs, fails
+# the run (check_run_reports), but for those of PAIR_REPORTS.
+EXPECTED_REPORTS = ()
+# The reports the pair's players give by design: the burst's sends that the
+# transport refuses while its queues are full (check_queue_full bounds their
+# lines), and the client's first connection, refused for its wrong password
+# ("failed to connect 23").
+PAIR_REPORTS = ("no free events for message", "No memory to allocate message with len",
+                "No free outgoing events for connectionId",
+                "The remote system is using a password and has refused our connection")
 # Texts that must not appear in either log.
 ERROR_TEXTS = [
     "Network: timeout", "out of order", "Unhandled message", "Sample failed", "Exception:",
@@ -354,16 +368,35 @@ def check_ws(lines):
 
 
 def read_lines(path):
-    with open(path, errors="replace") as f:
-        return f.read().splitlines()
+    """A player's log with the driver's message record beside it
+    ("player.messages", which player-network.sh has each player write)."""
+    return _sample_run().read_run(path, os.path.join(os.path.dirname(path), "player.messages"))
+
+
+def _sample_run():
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+    import sample_run
+    return sample_run
+
+
+def check_run_reports(role, lines, expected=()):
+    """The scenes' report check on one player's run: every engine report and
+    every error the scripts logged (the driver's record), but for the texts
+    expected (the junk datagrams' warnings on the server)."""
+    found = _sample_run().unexpected_reports(lines, "Network", tuple(EXPECTED_REPORTS) + tuple(expected))
+    return ["%s: %s" % (role, problem) for problem in found]
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "--ws":
-        found = check_ws(read_lines(sys.argv[2]))
+        ws = read_lines(sys.argv[2])
+        found = check_ws(ws) + check_run_reports("ws", ws)
     else:
         rounds = int(sys.argv[3]) if len(sys.argv) > 3 else None
-        found = check_pair(read_lines(sys.argv[1]), read_lines(sys.argv[2]), rounds)
+        server, client = read_lines(sys.argv[1]), read_lines(sys.argv[2])
+        found = (check_pair(server, client, rounds) +
+                 check_run_reports("server", server, PAIR_REPORTS + tuple(JUNK_WARNINGS)) +
+                 check_run_reports("client", client, PAIR_REPORTS))
     for problem in found:
         print("FAIL: " + problem)
     sys.exit(1 if found else 0)

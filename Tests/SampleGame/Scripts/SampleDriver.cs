@@ -130,9 +130,13 @@ public partial class SampleDriver : DizoDadurized
     // the file "ORVEL_SAMPLE_MESSAGE_TYPES" names, one line each: the type as
     // the callback gives it (0 error, 1 assertion, 2 warning, 3 log, 4
     // exception), a tab, and the message with its line breaks written " / ".
-    // Without the variable nothing is recorded. The file is flushed after
-    // every line, so a run that ends abruptly keeps what it logged.
+    // The driver listens on the threaded callback, which the engine calls on
+    // whichever thread logs, so that a script's worker thread is heard as its
+    // main thread is; the lock keeps two threads' lines whole. Without the
+    // variable nothing is recorded. The file is flushed after every line, so
+    // a run that ends abruptly keeps what it logged.
     static StreamWriter s_MessageTypes;
+    static readonly object s_MessageTypesLock = new object();
 
     void Awake()
     {
@@ -141,12 +145,14 @@ public partial class SampleDriver : DizoDadurized
             return;
         s_MessageTypes = new StreamWriter(path, false, new UTF8Encoding(false));
         s_MessageTypes.AutoFlush = true;
-        Application.logMessageReceived += RecordMessageType;
+        Application.logMessageReceivedThreaded += RecordMessageType;
     }
 
     static void RecordMessageType(string message, string stackTrace, int type)
     {
-        s_MessageTypes.WriteLine(type + "\t" + message.Replace("\r", "").Replace("\n", " / "));
+        string line = type + "\t" + message.Replace("\r", "").Replace("\n", " / ");
+        lock (s_MessageTypesLock)
+            s_MessageTypes.WriteLine(line);
     }
 
     void Start()

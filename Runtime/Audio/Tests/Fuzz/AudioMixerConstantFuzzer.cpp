@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -187,11 +188,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     CountingMixerAllocator allocator;
-    const char* const names[] = {"mixer-groups", "mixer-effects", "mixer-sample-scene"};
-    for (int i = 0; i < 3; ++i)
+    // The last: the effects' mixer with stored levels past the float's range
+    // (a volume at +infinity, a send's wet level at 2.7e31 dB): gains of
+    // infinity, never an exponent converted to an integer it does not fit.
+    const char* const names[] = {"mixer-groups", "mixer-effects", "mixer-sample-scene", "mixer-levels-past-the-float-range"};
+    for (int i = 0; i < 4; ++i)
     {
         AudioMixerConstant* constant =
-            i < 2 ? MakeSeedConstant(allocator, i == 1) : audiotest::MakeMasterMusicConstant(allocator, audiotest::SampleSceneMixerRows());
+            i == 2 ? audiotest::MakeMasterMusicConstant(allocator, audiotest::SampleSceneMixerRows()) : MakeSeedConstant(allocator, i != 0);
+        if (i == 3)
+        {
+            float* start = constant->snapshots[0].values.Get();
+            float* target = constant->snapshots[1].values.Get();
+            start[0] = std::numeric_limits<float>::infinity();
+            target[2] = 2.69593e31f;
+        }
         dynamic_array<uint8_t> bytes(kMemDefault);
         MemoryCacheWriter sink(bytes);
         StreamedBinaryWrite<false> transfer;

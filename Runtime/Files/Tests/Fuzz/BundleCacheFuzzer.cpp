@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
@@ -29,7 +28,7 @@
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
-#include "Runtime/Objects/Tests/TestClassRegistration.h"
+#include "Runtime/Objects/Tests/ObjectModelStartup.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StdConverters.h"
@@ -54,9 +53,7 @@ void RemoveCacheFuzzScratch()
 bool InitializeCacheFuzz()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    TestClassRegistration()();
-    Object::InitializeAllClasses();
+    EnsureObjectModel();
     InitializeStdConverters();
     FileSystem::Start();
     InitializeAsyncReadManager();

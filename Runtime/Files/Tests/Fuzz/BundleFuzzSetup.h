@@ -3,12 +3,11 @@
 // manager and a path-name persistent manager over the test class table, and
 // the classes a fuzzed bundle may hold that load without managers.
 
-#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/Tests/TestClassRegistration.h"
+#include "Runtime/Objects/Tests/ObjectModelStartup.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StdConverters.h"
@@ -22,9 +21,7 @@ const int kManifestClassID = 290;
 inline bool InitializeBundleFuzzing()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    TestClassRegistration()();
-    Object::InitializeAllClasses();
+    EnsureObjectModel();
     InitializeStdConverters();
     FileSystem::Start();
     InitializeAsyncReadManager();

@@ -24,6 +24,7 @@
 #include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/Objects/ClassCallbackTable.h"
 #include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TestClassRegistration.h"
@@ -59,18 +60,33 @@ MonoImage* Load(const char* file)
     return assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
 }
 
+/// Registers the class's row unless the callback table holds its callbacks already.
+template<ClassIDType kClassID>
+void RegisterUnlessRecorded()
+{
+    const ClassCallbackTable* table = GetClassCallbackTable();
+    if (table == nullptr || !table->Holds(kClassID))
+        ClassListRegistration::RegisterRows<ClassListRegistration::ListedRows<kClassID> >();
+}
+
 // What the runtime itself needs of the class registry, whatever classes the
 // program registers (its level's, TestClassRegistration): TimeManager (5),
 // QualitySettings (47), TextAsset (49), PlayerSettings (129), BuildSettings
-// (141), MonoScript (115), MonoManager (116) and DizoDadurized (114).
-ORVEL_DEFINE_CLASS_REGISTRATION(RegisterRuntimeClasses, 5, 47, 49, 141, 129, 115, 116, 114)
+// (141), MonoScript (115), MonoManager (116) and DizoDadurized (114). Most
+// programs register them already, and a class's callbacks are registered
+// once: only those the program's registration left out are added.
+template<ClassIDType... kClassIDs>
+void RegisterRuntimeClassesLeftOut()
+{
+    (RegisterUnlessRecorded<kClassIDs>(), ...);
+}
 
 ClassCallback* gProgramClasses = nullptr;
 
 void RegisterProgramAndRuntimeClasses()
 {
     gProgramClasses();
-    RegisterRuntimeClasses();
+    RegisterRuntimeClassesLeftOut<5, 47, 49, 141, 129, 115, 116, 114>();
 }
 }
 

@@ -13,10 +13,9 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/Tests/TestClassRegistration.h"
+#include "Runtime/Objects/Tests/ObjectModelStartup.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -56,9 +55,7 @@ const std::vector<int>& ConcreteClasses()
 {
     static const std::vector<int> classes = [] {
         FuzzEntrySupport::InitializeFuzzEntry();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        TestClassRegistration()();
-        Object::InitializeAllClasses();
+        EnsureObjectModel();
         std::vector<int> ids;
         for (const ClassRow& row : kClasses)
         {

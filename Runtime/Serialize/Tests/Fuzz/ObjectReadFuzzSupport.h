@@ -7,12 +7,11 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Objects/Tests/TestClassRegistration.h"
+#include "Runtime/Objects/Tests/ObjectModelStartup.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
@@ -23,15 +22,13 @@
 
 namespace FuzzEntrySupport
 {
-/// The entry's start-up (quiet logging), then the object model as the engine
-/// starts it: the run-time initialisers, the program's classes
-/// (TestClassRegistration) and the manager context.
+/// The entry's start-up (quiet logging), then the object model as the tests
+/// start it (EnsureObjectModel: the run-time initialisers and the program's
+/// classes, once per process) and the manager context.
 inline void InitializeObjectModelFuzzEntry()
 {
     InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    TestClassRegistration()();
-    Object::InitializeAllClasses();
+    EnsureObjectModel();
     ManagerContextInitializeClasses();
 }
 

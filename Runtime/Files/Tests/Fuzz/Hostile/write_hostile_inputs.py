@@ -13,7 +13,15 @@ the header and the metadata take.
 Archive/directory-1200000-empty-nodes: an "OrvelFS" archive whose LZ4
 blocks-info section (99 KB stored, 25 MB inflated) holds no blocks and 1.2
 million empty nodes of the empty path: more nodes than the section stores
-bytes, refused before any is read."""
+bytes, refused before any is read.
+
+Archive/directory-lzma-12782639-empty-nodes: an "OrvelFS" archive whose LZMA
+blocks-info section (262,144 bytes stored, the stream padded with zeros to
+1/1024 of what it inflates to) states 256 MiB, the largest section a reader
+inflates, and holds no blocks and 12,782,639 empty nodes of the empty path:
+one path listed 12,782,639 times, the first node kept and the rest dropped as
+they are read.
+"""
 
 import lzma
 import os
@@ -82,6 +90,34 @@ def empty_node_directory(nodes):
     return head + stored
 
 
+def lzma_section(head, size):
+    """An LZMA section as the header stores it: the 5 properties, then the stream."""
+    compressor = lzma.LZMACompressor(format=lzma.FORMAT_ALONE,
+                                     filters=[{"id": lzma.FILTER_LZMA1, "preset": 6, "dict_size": 1 << 20}])
+    out = [compressor.compress(head)]
+    zeros = bytes(1 << 20)
+    left = size - len(head)
+    while left > 0:
+        out.append(compressor.compress(zeros[:min(left, len(zeros))]))
+        left -= min(left, len(zeros))
+    out.append(compressor.flush())
+    stream = b"".join(out)
+    return stream[:5] + stream[13:]
+
+
+def lzma_empty_node_directory():
+    """The archive: the header and an LZMA section of 256 MiB, no blocks and as
+    many empty nodes as it holds, stored in 1/1024 of that."""
+    section = BLOCK
+    nodes = (section - 24) // 21
+    stored = lzma_section(bytes(16) + struct.pack(">II", 0, nodes), section)
+    stored += bytes(section // 1024 - len(stored))
+    head = b"OrvelFS\0" + struct.pack(">I", 6) + b"5.x.x\0" + b"5.0.0f1\0"
+    total = len(head) + 20 + len(stored)
+    head += struct.pack(">QIII", total, len(stored), section, 1 | 0x40)
+    return nodes, head + stored
+
+
 def main():
     folder = sys.argv[1]
     for kind in ("AssetBundle", "Archive"):
@@ -91,6 +127,9 @@ def main():
         f.write(archive(block, 1, b"CAB-hostile"))
     with open(os.path.join(folder, "Archive", "directory-1200000-empty-nodes"), "wb") as f:
         f.write(empty_node_directory(1200000))
+    nodes, directory = lzma_empty_node_directory()
+    with open(os.path.join(folder, "Archive", "directory-lzma-%d-empty-nodes" % nodes), "wb") as f:
+        f.write(directory)
     return 0
 
 
