@@ -21,7 +21,9 @@ The sweep (damaged_sweep.py says how each run is judged): "sweep-deleted",
 each played as the scene that reads it and compared with that scene's clean
 run, which "sweep-clean" keeps in the build folder (a group without it runs
 the clean runs it needs first). Each run's result is printed with it, and the
-count of each result at the end.
+count of each result at the end. A run that damaged_sweep.KNOWN lists (a fault
+the engine still has) prints "known" while it fails as listed, and the count
+of those ends the output.
 """
 
 import collections
@@ -263,35 +265,6 @@ def hostile_terrain_cases():
 # A script's stored fields out of their class's order -------------------
 
 
-def object_entries(data):
-    """The object table of a serialized file as the sample writes it (format
-    14 or later, little-endian): for each object its class ID, where its
-    bytes lie in the file, and where its entry stores their size."""
-    _, _, version, data_offset = struct.unpack_from(">IIII", data, 0)
-    if version < 14 or data[16] != 0:
-        raise RuntimeError("not a little-endian serialized file of format 14 or later")
-    start = 20
-    p = data.index(b"\0", start) + 1 + 4  # the version string, the target platform
-    trees = data[p]
-    types = struct.unpack_from("<i", data, p + 1)[0]
-    p += 5
-    for _ in range(types):
-        type_id = struct.unpack_from("<i", data, p)[0]
-        p += 4 + (16 if type_id < 0 else 0) + 16
-        if trees:
-            nodes, strings = struct.unpack_from("<II", data, p)
-            p += 8 + 24 * nodes + strings
-    count = struct.unpack_from("<i", data, p)[0]
-    p += 4
-    entries = []
-    for _ in range(count):
-        p = start + ((p - start + 3) & ~3)
-        byte_start, byte_size, _, class_id = struct.unpack_from("<IIiH", data, p + 8)
-        entries.append({"class": class_id, "start": data_offset + byte_start, "size": byte_size, "size at": p + 12})
-        p += 24 + (1 if version >= 15 else 0)
-    return entries
-
-
 def cut_last_script_field(path):
     """The Services scene's "Services Fields In Order" (its script's fields
     stored in the class's order, "added" last as 9) made to end before that
@@ -301,7 +274,7 @@ def cut_last_script_field(path):
     with open(path, "rb") as f:
         data = bytearray(f.read())
     title = struct.pack("<i", 4) + b"tour"
-    found = [e for e in object_entries(bytes(data)) if e["class"] == 114 and
+    found = [e for e in damaged_sweep.parse_serialized(bytes(data))["objects"] if e["class"] == 114 and
              title in data[e["start"]:e["start"] + e["size"]] and
              data[e["start"] + e["size"] - 4:e["start"] + e["size"]] == struct.pack("<i", 9)]
     if len(found) != 1:
@@ -880,12 +853,25 @@ def main():
             print("no Xvfb: the windowed cases are skipped")
     passed = failed = 0
     results = {case.name: case for case in cases if isinstance(case, SweepCase)}
+    known = damaged_sweep.KNOWN.get(group, {}) if results else {}
+    still_known = collections.Counter()
+    if known and "--only" not in sys.argv:
+        for name in sorted(set(known) - set(results)):
+            failed += 1
+            print(f"FAIL {name}: KNOWN lists a run the sweep no longer makes: remove it from KNOWN")
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
             for name, elapsed, problems, lines in pool.map(lambda c: run_case(samples, root, c, display), cases):
                 result = results.get(name)
                 said = " [%s%s]" % (result.result[0], ": " + result.result[1] if result.result[1] else "") \
                     if result else ""
+                if name in known:
+                    problems = damaged_sweep.against_known(known[name], result.result[0], problems,
+                                                           sanitized=TIME_SCALE > 1)
+                    if not problems:
+                        still_known[known[name][0]] += 1
+                        print(f"known {name} ({elapsed:.1f} s){said}: {known[name][1]}")
+                        continue
                 if problems:
                     failed += 1
                     print(f"FAIL {name} ({elapsed:.1f} s){said}: " + "; ".join(problems))
@@ -908,9 +894,11 @@ def main():
         tally = collections.Counter(case.result[0] for case in results.values())
         print("results: " + ", ".join("%s %d" % (kind, tally[kind]) for kind in
                                       ("named", "clean", "allowed", "silent", "unnamed", "broken") if tally[kind]))
+        print("KNOWN: %d runs still fail as recorded%s" % (sum(still_known.values()), "".join(
+            ", %s %d" % (way, still_known[way]) for way in damaged_sweep.FAILING_WAYS if still_known[way])))
     if group == "sweep-clean" and failed == 0:
         damaged_sweep.write_stamp(samples)
-    print(f"{passed} passed, {failed} failed")
+    print(f"{passed} passed, " + (f"{sum(still_known.values())} known, " if known else "") + f"{failed} failed")
     return 0 if failed == 0 else 1
 
 
