@@ -94,8 +94,13 @@ void MarkRenderersMovedByCanvas(Transform& transform, UI::Canvas& canvas)
                 go->QueryComponentExactTypeImplementation(ClassTraits_CanvasRenderer::kClassID)))
             renderer->SetNextTransformChangedTriggeredByCanvas();
     }
-    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-        MarkRenderersMovedByCanvas(transform.GetChild(i), canvas);
+    // A child that could not be loaded leaves an empty entry in the list: skipped, as the
+    // transform's own broadcast skips it.
+    for (Transform* child : transform)
+    {
+        if (child != nullptr)
+            MarkRenderersMovedByCanvas(*child, canvas);
+    }
 }
 }
 
@@ -341,19 +346,23 @@ void UI::Canvas::OnCanvasHierarchyChanged()
 
 void UI::Canvas::SyncTransformParent()
 {
+    // The walk goes by the transforms' GameObjects, never by a canvas's own GameObject
+    // link: damaged data can leave a canvas in a GameObject's component list whose link
+    // is empty, and the search goes on above the GameObject the canvas was found on.
     Canvas* newParent = nullptr;
-    Transform* search = GetGameObject().GetComponentTransform().GetParent();
-    while (search != nullptr && search->GetGameObjectPtr() != nullptr)
+    Orvel::GameObject* own = GetGameObjectPtr();
+    Transform* search = own != nullptr && own->QueryComponentTransform() != nullptr
+                            ? own->GetComponentTransform().GetParent()
+                            : nullptr;
+    for (; search != nullptr && search->GetGameObjectPtr() != nullptr; search = search->GetParent())
     {
-        Canvas* candidate = FindCanvas(search->GetGameObject());
-        if (candidate == nullptr)
-            break;
-        if (candidate->IsActiveAndEnabled())
+        Canvas* candidate = static_cast<Canvas*>(
+            search->GetGameObject().QueryComponentExactTypeImplementation(ClassTraits_Canvas::kClassID));
+        if (candidate != nullptr && candidate->IsActiveAndEnabled())
         {
             newParent = candidate;
             break;
         }
-        search = candidate->GetGameObject().GetComponentTransform().GetParent();
     }
     if (newParent == m_ParentCanvas)
         return;

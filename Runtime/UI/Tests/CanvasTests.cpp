@@ -218,6 +218,37 @@ TEST_F(CanvasTest, ADisabledCanvasInBetweenIsSkipped)
     EXPECT_EQ(std::vector<Canvas*>{&CanvasOf(top)}, Manager().m_Canvases);
 }
 
+// Damaged scene data can list a canvas on a GameObject while the canvas's own
+// GameObject link is empty (and so the canvas inactive): the search for a parent
+// goes on above the GameObject it was listed on.
+TEST_F(CanvasTest, AnInactiveCanvasWithoutItsGameObjectLinkInBetweenIsSkipped)
+{
+    Orvel::GameObject& top = NewCanvasObject("Top");
+    Orvel::GameObject& middle = NewCanvasObject("Middle", &top);
+    Canvas& unlinked = CanvasOf(middle);
+    unlinked.SetEnabled(false);
+    unlinked.SetGameObjectInternal(nullptr);
+    Orvel::GameObject& bottom = NewCanvasObject("Bottom", &middle);
+    EXPECT_EQ(&CanvasOf(top), CanvasOf(bottom).GetParentCanvas());
+    EXPECT_EQ(std::vector<Canvas*>{&CanvasOf(bottom)}, CanvasOf(top).m_NestedCanvases);
+    unlinked.SetGameObjectInternal(&middle);
+}
+
+// A child that could not be loaded stays an empty entry of its father's list
+// until the father's consistency check drops it; the canvas's transform
+// handler walks the list meanwhile.
+TEST_F(CanvasTest, TheTransformHandlerSkipsAnEmptyChildEntry)
+{
+    Orvel::GameObject& root = NewCanvasObject("Root");
+    Orvel::GameObject& child = NewUIObject("Child", &root, {ClassTraits_CanvasRenderer::kClassID});
+    Transform& transform = root.GetComponentTransform();
+    transform.m_Children.push_back(nullptr);
+    CanvasOf(root).OnTransformChanged(Transform::kChangedParent | Transform::kChangedSiblingOrder);
+    transform.m_Children.pop_back();
+    EXPECT_EQ(1u, transform.GetChildrenCount());
+    EXPECT_EQ(&child.GetComponentTransform(), &transform.GetChild(0));
+}
+
 TEST_F(CanvasTest, CheckConsistencyAddsARectTransform)
 {
     Orvel::GameObject& go = NewGameObject("Plain");
