@@ -81,6 +81,10 @@ void EraseFirst(std::vector<UI::Canvas*>& list, UI::Canvas* canvas)
         list.erase(it);
 }
 
+// A child that could not be loaded leaves an empty entry in its father's list (the
+// player's loads run no consistency pass to drop it): the walks below skip it, as the
+// transform's own broadcast does.
+
 /// Marks the renderers below transform (not below another canvas) as moved by their canvas.
 void MarkRenderersMovedByCanvas(Transform& transform, UI::Canvas& canvas)
 {
@@ -94,8 +98,6 @@ void MarkRenderersMovedByCanvas(Transform& transform, UI::Canvas& canvas)
                 go->QueryComponentExactTypeImplementation(ClassTraits_CanvasRenderer::kClassID)))
             renderer->SetNextTransformChangedTriggeredByCanvas();
     }
-    // A child that could not be loaded leaves an empty entry in the list: skipped, as the
-    // transform's own broadcast skips it.
     for (Transform* child : transform)
     {
         if (child != nullptr)
@@ -608,6 +610,18 @@ void UI::SetNestedCanvasInstruction(Canvas& nested, UIInstruction& instruction)
     CalculateRectMinMax(box.m_Min.x, box.m_Min.y, box.m_Max.x, box.m_Max.y, instruction.rectMin, instruction.rectMax);
 }
 
+namespace
+{
+void AddChildRenderersToCanvas(Transform& transform, UI::Canvas& canvas, int& counter)
+{
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        if (Transform* child = transform.begin()[i])
+            UI::AddRenderersToCanvas(*child, canvas, counter);
+    }
+}
+}
+
 void UI::AddRenderersToCanvas(Transform& transform, Canvas& canvas, int& counter)
 {
     Orvel::GameObject* go = transform.GetGameObjectPtr();
@@ -616,16 +630,14 @@ void UI::AddRenderersToCanvas(Transform& transform, Canvas& canvas, int& counter
                                              : nullptr;
     if (renderer == nullptr)
     {
-        for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-            AddRenderersToCanvas(transform.GetChild(i), canvas, counter);
+        AddChildRenderersToCanvas(transform, canvas, counter);
         return;
     }
     Canvas* nearest = FindCanvas(*go);
     if (nearest == &canvas || nearest == nullptr)
     {
         renderer->AttachToCanvas(&canvas, CanvasRenderer::kInstructionMain);
-        for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-            AddRenderersToCanvas(transform.GetChild(i), canvas, counter);
+        AddChildRenderersToCanvas(transform, canvas, counter);
         if (renderer->m_HasPopInstruction)
             renderer->AttachToCanvas(&canvas, CanvasRenderer::kInstructionPop);
         return;

@@ -235,18 +235,25 @@ TEST_F(CanvasTest, AnInactiveCanvasWithoutItsGameObjectLinkInBetweenIsSkipped)
 }
 
 // A child that could not be loaded stays an empty entry of its father's list
-// until the father's consistency check drops it; the canvas's transform
-// handler walks the list meanwhile.
-TEST_F(CanvasTest, TheTransformHandlerSkipsAnEmptyChildEntry)
+// (the player's loads run no consistency pass to drop it): the canvas's
+// transform handler and its gathering walk the list past it.
+TEST_F(CanvasTest, TheTransformHandlerAndTheGatheringSkipAnEmptyChildEntry)
 {
     Orvel::GameObject& root = NewCanvasObject("Root");
+    Orvel::GameObject& plain = NewUIObject("Plain", &root, {});
     Orvel::GameObject& child = NewUIObject("Child", &root, {ClassTraits_CanvasRenderer::kClassID});
     Transform& transform = root.GetComponentTransform();
     transform.m_Children.push_back(nullptr);
-    CanvasOf(root).OnTransformChanged(Transform::kChangedParent | Transform::kChangedSiblingOrder);
+    plain.GetComponentTransform().m_Children.push_back(nullptr);
+    child.GetComponentTransform().m_Children.push_back(nullptr);
+    Canvas& canvas = CanvasOf(root);
+    canvas.OnTransformChanged(Transform::kChangedParent | Transform::kChangedSiblingOrder);
+    canvas.UpdateBatchOrder();
+    ASSERT_EQ(1u, canvas.GetCanvasData().handles.size());
+    EXPECT_EQ(&RendererOf(child).m_MainHandle, canvas.GetCanvasData().handles[0]);
+    child.GetComponentTransform().m_Children.pop_back();
+    plain.GetComponentTransform().m_Children.pop_back();
     transform.m_Children.pop_back();
-    EXPECT_EQ(1u, transform.GetChildrenCount());
-    EXPECT_EQ(&child.GetComponentTransform(), &transform.GetChild(0));
 }
 
 TEST_F(CanvasTest, CheckConsistencyAddsARectTransform)
