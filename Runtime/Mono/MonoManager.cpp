@@ -462,6 +462,12 @@ MonoManager::AssemblyLoadFailure MonoManager::ReloadAssembly()
 
 std::string MonoManager::GetRequiredAssemblyError() const
 {
+    // The list names the engine assembly first in every build; a list without
+    // it (one the damaged global managers file left unread) loads no assembly,
+    // and the game would play on without a script.
+    if (m_AssemblyNames.empty() || m_AssemblyNames[0].empty())
+        return Format("The engine assembly \"%s\" could not be loaded: the game's list of assemblies does not name it.",
+                      AppendPathName("Managed", kEngineAssemblyName).c_str());
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {
         if (i == 1 || m_AssemblyNames[i].empty() || GetImage((int)i) != nullptr)

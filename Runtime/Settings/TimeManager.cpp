@@ -1,6 +1,8 @@
 #include "Runtime/Settings/TimeManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/Core/Diagnostics/DebugAssert.h"
@@ -27,6 +29,10 @@ const TransferMetaFlags kTimeFieldFlags = (TransferMetaFlags)2048;
 
 float ClampFixedDeltaTime(float dt)
 {
+    // Not a number passes both comparisons below: it would reach the physics
+    // step as it is, so it takes the default instead.
+    if (std::isnan(dt))
+        return kDefaultFixedDeltaTime;
     if (dt < kMinFixedDeltaTime)
         return kMinFixedDeltaTime;
     if (dt > kMaxFixedDeltaTime)
@@ -101,13 +107,26 @@ void TimeManager::CheckConsistency()
 {
     Super::CheckConsistency();
     m_FixedTime.m_DeltaTime = ClampFixedDeltaTime(m_FixedTime.m_DeltaTime);
-    if (m_MaximumTimestep < m_FixedTime.m_DeltaTime)
-        m_MaximumTimestep = m_FixedTime.m_DeltaTime;
+    if (std::isnan(m_MaximumTimestep) || m_MaximumTimestep < m_FixedTime.m_DeltaTime)
+        m_MaximumTimestep = std::max(m_FixedTime.m_DeltaTime, std::isnan(m_MaximumTimestep) ? kDefaultMaximumTimestep : 0.0f);
 }
 
 void TimeManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // The player's loads run no consistency pass: the values a damaged global
+    // settings file holds would reach the physics step as they are read (a
+    // negative time scale gives a negative step, refused and logged on every
+    // fixed step without end). The engine writes them in range, so a sound
+    // file keeps its values.
+    CheckConsistency();
+    if (!(m_TimeScale >= 0.0f && m_TimeScale <= 100.0f))
+    {
+        const std::string message = "The stored time scale " + std::to_string(m_TimeScale) +
+                                    " is out of range. Needs to be between 0 and 100; it is read as 1.";
+        ErrorString(message.c_str());
+        m_TimeScale = 1.0f;
+    }
     m_FixedTime.m_InvDeltaTime = 1.0f / m_FixedTime.m_DeltaTime;
     m_FixedTime.m_SmoothDeltaTime = m_FixedTime.m_DeltaTime;
 }

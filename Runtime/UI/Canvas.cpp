@@ -81,6 +81,10 @@ void EraseFirst(std::vector<UI::Canvas*>& list, UI::Canvas* canvas)
         list.erase(it);
 }
 
+// A child that could not be loaded leaves an empty entry in its father's list (the
+// player's loads run no consistency pass to drop it): the walks below skip it, as the
+// transform's own broadcast does.
+
 /// Marks the renderers below transform (not below another canvas) as moved by their canvas.
 void MarkRenderersMovedByCanvas(Transform& transform, UI::Canvas& canvas)
 {
@@ -94,8 +98,11 @@ void MarkRenderersMovedByCanvas(Transform& transform, UI::Canvas& canvas)
                 go->QueryComponentExactTypeImplementation(ClassTraits_CanvasRenderer::kClassID)))
             renderer->SetNextTransformChangedTriggeredByCanvas();
     }
-    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-        MarkRenderersMovedByCanvas(transform.GetChild(i), canvas);
+    for (Transform* child : transform)
+    {
+        if (child != nullptr)
+            MarkRenderersMovedByCanvas(*child, canvas);
+    }
 }
 }
 
@@ -341,19 +348,23 @@ void UI::Canvas::OnCanvasHierarchyChanged()
 
 void UI::Canvas::SyncTransformParent()
 {
+    // The walk goes by the transforms' GameObjects, never by a canvas's own GameObject
+    // link: damaged data can leave a canvas in a GameObject's component list whose link
+    // is empty, and the search goes on above the GameObject the canvas was found on.
     Canvas* newParent = nullptr;
-    Transform* search = GetGameObject().GetComponentTransform().GetParent();
-    while (search != nullptr && search->GetGameObjectPtr() != nullptr)
+    Orvel::GameObject* own = GetGameObjectPtr();
+    Transform* search = own != nullptr && own->QueryComponentTransform() != nullptr
+                            ? own->GetComponentTransform().GetParent()
+                            : nullptr;
+    for (; search != nullptr && search->GetGameObjectPtr() != nullptr; search = search->GetParent())
     {
-        Canvas* candidate = FindCanvas(search->GetGameObject());
-        if (candidate == nullptr)
-            break;
-        if (candidate->IsActiveAndEnabled())
+        Canvas* candidate = static_cast<Canvas*>(
+            search->GetGameObject().QueryComponentExactTypeImplementation(ClassTraits_Canvas::kClassID));
+        if (candidate != nullptr && candidate->IsActiveAndEnabled())
         {
             newParent = candidate;
             break;
         }
-        search = candidate->GetGameObject().GetComponentTransform().GetParent();
     }
     if (newParent == m_ParentCanvas)
         return;
@@ -599,6 +610,18 @@ void UI::SetNestedCanvasInstruction(Canvas& nested, UIInstruction& instruction)
     CalculateRectMinMax(box.m_Min.x, box.m_Min.y, box.m_Max.x, box.m_Max.y, instruction.rectMin, instruction.rectMax);
 }
 
+namespace
+{
+void AddChildRenderersToCanvas(Transform& transform, UI::Canvas& canvas, int& counter)
+{
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        if (Transform* child = transform.begin()[i])
+            UI::AddRenderersToCanvas(*child, canvas, counter);
+    }
+}
+}
+
 void UI::AddRenderersToCanvas(Transform& transform, Canvas& canvas, int& counter)
 {
     Orvel::GameObject* go = transform.GetGameObjectPtr();
@@ -607,16 +630,14 @@ void UI::AddRenderersToCanvas(Transform& transform, Canvas& canvas, int& counter
                                              : nullptr;
     if (renderer == nullptr)
     {
-        for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-            AddRenderersToCanvas(transform.GetChild(i), canvas, counter);
+        AddChildRenderersToCanvas(transform, canvas, counter);
         return;
     }
     Canvas* nearest = FindCanvas(*go);
     if (nearest == &canvas || nearest == nullptr)
     {
         renderer->AttachToCanvas(&canvas, CanvasRenderer::kInstructionMain);
-        for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-            AddRenderersToCanvas(transform.GetChild(i), canvas, counter);
+        AddChildRenderersToCanvas(transform, canvas, counter);
         if (renderer->m_HasPopInstruction)
             renderer->AttachToCanvas(&canvas, CanvasRenderer::kInstructionPop);
         return;

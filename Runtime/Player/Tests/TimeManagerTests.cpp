@@ -474,6 +474,44 @@ TEST_F(TimeManagerTest, SettingsRoundTripThroughStreamedAndSafeReads)
     EXPECT_EQ((std::vector<std::string>{"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale"}), names);
 }
 
+TEST_F(TimeManagerTest, LoadedSettingsAreKeptInTheirRangesBeforeTheClocksRun)
+{
+    // The player's loads run no consistency pass. The first row holds the three
+    // fields of a global settings file whose bytes were flipped (0.02, 1/3 and 1
+    // each xor 0xFF): its negative time scale gave every fixed step a negative
+    // physics step, refused and logged without end.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float fixed, maximum, scale;
+        float expectedFixed, expectedMaximum, expectedScale;
+        bool named;
+    } cases[] = {
+        {-220.16f, -13.333333f, -3.9999998f, 0.0001f, 0.0001f, 1.0f, true},
+        {nan, nan, nan, 0.02f, 0.33333334f, 1.0f, true},
+        {0.0f, 0.0f, 100.5f, 0.0001f, 0.0001f, 1.0f, true},
+        {50.0f, 0.25f, 0.0f, 10.0f, 10.0f, 0.0f, false},
+        {0.0125f, 0.25f, 100.0f, 0.0125f, 0.25f, 100.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        TimeManager* source = NewManager();
+        source->m_FixedTime.m_DeltaTime = c.fixed;
+        source->m_MaximumTimestep = c.maximum;
+        source->m_TimeScale = c.scale;
+        dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+        TimeManager* loaded = NewManager();
+        ASSERT_EQ(bytes.size(), ReadStreamed(bytes, *loaded));
+        LogCapture log;
+        loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(c.expectedFixed, loaded->GetFixedDeltaTime()) << c.fixed;
+        EXPECT_EQ(1.0f / c.expectedFixed, loaded->m_FixedTime.m_InvDeltaTime) << c.fixed;
+        EXPECT_EQ(c.expectedMaximum, loaded->GetMaximumDeltaTime()) << c.maximum;
+        EXPECT_EQ(c.expectedScale, loaded->GetTimeScale()) << c.scale;
+        EXPECT_EQ(c.named ? 1 : 0, log.Count("stored time scale")) << c.scale;
+    }
+}
+
 TEST_F(TimeManagerTest, SafeReadKeepsAFieldMissingFromTheData)
 {
     TypeTree stored;

@@ -218,6 +218,44 @@ TEST_F(CanvasTest, ADisabledCanvasInBetweenIsSkipped)
     EXPECT_EQ(std::vector<Canvas*>{&CanvasOf(top)}, Manager().m_Canvases);
 }
 
+// Damaged scene data can list a canvas on a GameObject while the canvas's own
+// GameObject link is empty (and so the canvas inactive): the search for a parent
+// goes on above the GameObject it was listed on.
+TEST_F(CanvasTest, AnInactiveCanvasWithoutItsGameObjectLinkInBetweenIsSkipped)
+{
+    Orvel::GameObject& top = NewCanvasObject("Top");
+    Orvel::GameObject& middle = NewCanvasObject("Middle", &top);
+    Canvas& unlinked = CanvasOf(middle);
+    unlinked.SetEnabled(false);
+    unlinked.SetGameObjectInternal(nullptr);
+    Orvel::GameObject& bottom = NewCanvasObject("Bottom", &middle);
+    EXPECT_EQ(&CanvasOf(top), CanvasOf(bottom).GetParentCanvas());
+    EXPECT_EQ(std::vector<Canvas*>{&CanvasOf(bottom)}, CanvasOf(top).m_NestedCanvases);
+    unlinked.SetGameObjectInternal(&middle);
+}
+
+// A child that could not be loaded stays an empty entry of its father's list
+// (the player's loads run no consistency pass to drop it): the canvas's
+// transform handler and its gathering walk the list past it.
+TEST_F(CanvasTest, TheTransformHandlerAndTheGatheringSkipAnEmptyChildEntry)
+{
+    Orvel::GameObject& root = NewCanvasObject("Root");
+    Orvel::GameObject& plain = NewUIObject("Plain", &root, {});
+    Orvel::GameObject& child = NewUIObject("Child", &root, {ClassTraits_CanvasRenderer::kClassID});
+    Transform& transform = root.GetComponentTransform();
+    transform.m_Children.push_back(nullptr);
+    plain.GetComponentTransform().m_Children.push_back(nullptr);
+    child.GetComponentTransform().m_Children.push_back(nullptr);
+    Canvas& canvas = CanvasOf(root);
+    canvas.OnTransformChanged(Transform::kChangedParent | Transform::kChangedSiblingOrder);
+    canvas.UpdateBatchOrder();
+    ASSERT_EQ(1u, canvas.GetCanvasData().handles.size());
+    EXPECT_EQ(&RendererOf(child).m_MainHandle, canvas.GetCanvasData().handles[0]);
+    child.GetComponentTransform().m_Children.pop_back();
+    plain.GetComponentTransform().m_Children.pop_back();
+    transform.m_Children.pop_back();
+}
+
 TEST_F(CanvasTest, CheckConsistencyAddsARectTransform)
 {
     Orvel::GameObject& go = NewGameObject("Plain");

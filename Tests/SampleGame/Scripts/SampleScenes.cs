@@ -91,9 +91,28 @@ public partial class SampleDriver
         return value.ToString(format, CultureInfo.InvariantCulture);
     }
 
+    // The first exception a script threw while the scene played (the log
+    // callback's type 4): a scene whose script has thrown would otherwise
+    // wait out its limit, as when a class library its scripts use cannot be
+    // loaded. The two scripts that throw on purpose, and the player goes on,
+    // are not counted.
+    static string s_Thrown;
+    static readonly string[] s_DeliberateThrowers = { "FrameTenThrower.", "InputThrower." };
+
+    static void NoteException(string message, string stackTrace, int type)
+    {
+        if (type != 4 || s_Thrown != null)
+            return;
+        foreach (string thrower in s_DeliberateThrowers)
+            if (stackTrace != null && stackTrace.StartsWith(thrower, StringComparison.Ordinal))
+                return;
+        s_Thrown = message;
+    }
+
     void StartScenes(string scenes)
     {
         m_PlaysScenes = true;
+        Application.logMessageReceived += NoteException;
         s_Playing = this;
         DontDestroyOnLoad(gameObject);
         if (scenes == TourName)
@@ -110,6 +129,7 @@ public partial class SampleDriver
     {
         m_Loading = true;
         m_LoadFrames = 0;
+        s_Thrown = null;
         m_LoadingName = name;
         m_LoadingIndex = buildIndex;
         // A name the build does not hold leaves the scene manager's error in
@@ -163,6 +183,11 @@ public partial class SampleDriver
         {
             // The scene ended last frame, and the tour goes on.
             Load(null, SceneManager.GetActiveScene().buildIndex + 1);
+            return;
+        }
+        if (s_Thrown != null)
+        {
+            Fail("a script of the scene \"" + m_Scene + "\" threw " + s_Thrown.Split('\n')[0]);
             return;
         }
         ++m_SceneFrames;

@@ -103,6 +103,24 @@ TEST(MonoManagerAssemblies, AnUnreadableEngineAssemblyLoadsNothing)
               manager->GetRequiredAssemblyError());
 }
 
+// A damaged global managers file whose assembly list could not be read leaves
+// the list empty (or its first name empty): nothing loads, no script runs, and
+// the player must end at start-up instead of playing on without its scripts.
+TEST(MonoManagerAssemblies, AListWithoutTheEngineAssemblyIsARequiredAssemblyError)
+{
+    const std::vector<std::vector<std::string>> lists = {{}, {"", "", "Assembly-CSharp.dll"}};
+    for (const std::vector<std::string>& names : lists)
+    {
+        ScopedMonoManager manager(names, ManagedFixtureDataFolder());
+        manager->ReloadAssembly();
+        EXPECT_EQ(nullptr, manager->GetImage(0)) << names.size();
+        EXPECT_EQ("The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the game's list of "
+                  "assemblies does not name it.",
+                  manager->GetRequiredAssemblyError())
+            << names.size();
+    }
+}
+
 TEST(MonoManagerAssemblies, AnEngineAssemblyWithDamagedMetadataIsNeverHandedToTheRuntime)
 {
     TemporaryDataFolder folder;
