@@ -71,25 +71,6 @@ FAILING_WAYS = ("silent", "unnamed", "broken")
 # KNOWN", so that the table can only shrink. A "broken" row says first which
 # breakage it is ("crash", "hang", "past its limit" or "log flood").
 KNOWN = {
-    "sweep-deleted": {
-        # The two class libraries the Services scene's scripts load: the runtime names
-        # the assembly it cannot load, but the scene ends only past the run's limit.
-        # Past the run's limit, though not a hang: it ends by itself.
-        "System.dll deleted (scene Services)":
-            ("broken", "past its limit: 30.2 s, though it names the file"),
-        # Past the run's limit, though not a hang: it ends by itself.
-        "System.Core.dll deleted (scene Services)":
-            ("broken", "past its limit: 30.2 s, though it names the file"),
-    },
-    "sweep-halved": {
-        # As deleted: named, but past the run's limit.
-        # Past the run's limit, though not a hang: it ends by itself.
-        "System.dll halved (scene Services)":
-            ("broken", "past its limit: 30.2 s, though it names the file"),
-        # Past the run's limit, though not a hang: it ends by itself.
-        "System.Core.dll halved (scene Services)":
-            ("broken", "past its limit: 30.2 s, though it names the file"),
-    },
     "sweep-flipped-levels": {
         # A flip in a tree's own strings: a field's name changes, the field stops
         # matching by name and keeps its default without a word.
@@ -170,8 +151,7 @@ KNOWN = {
     },
     "sweep-flipped-data": {
         # Object data: most flips hit a reference (a file index and path ID) that then
-        # reads as another object or none, without naming the file; the rest are
-        # named below where they are a crash, a hang or a flood.
+        # reads as another object or none, without naming the file.
         "level16 flipped at data of AudioListener (class 81) (scene Audio)":
             ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled: Audio: meter 355 355 27 "
                        "27 254 0 355 -> 301 355; 0.9 % of Audio changed"),
@@ -206,14 +186,14 @@ KNOWN = {
             ("silent", "fields m_NavMeshTiles.Array[0].data.m_MeshData.Array[33656]: adds 'Loading NavMesh tile "
                        "#0 failed. Error code: 80000008'; 0.1 % of Showcase-start changed"),
         "level1 flipped at data of GameObject (class 1) (scene Services)":
-            ("silent", "fields m_Component.Array[7]: adds 'NullReferenceException: Object reference not set to an "
-                       "insta'"),
+            ("unnamed", "the scene's script throws a NullReferenceException (ServicesPlatform.Update) and the "
+                       "scene fails on it, the file not named"),
         "level20 flipped at data of Transform (class 4) (scene Sprites)":
             ("silent", "fields m_Children.Array[400]: adds 'Transform hierarchy is broken: a child list names "
                        "Transforms'"),
-        # A log flood: the run is ended when its log passes 64 MB.
         "globalgamemanagers flipped at data of TimeManager (class 5) (scene Main)":
-            ("broken", "log flood: the log passes 64 MB within 2 s"),
+            ("silent", "fields Fixed Timestep, Maximum Allowed Timestep, m_TimeScale: adds 'The stored time scale "
+                       "-4.000000 is out of range. Needs to be'"),
         "level0 flipped at data of Camera (class 20) (scene Main)":
             ("silent", "fields m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a, ...: 100.0 % of "
                        "frame-1 changed"),
@@ -242,9 +222,6 @@ KNOWN = {
                        "shoulder 0.0, arm 9.9 -> 0.0; 0.5 % of Animation-frame10 changed"),
         "level0 flipped at data of Light (class 108) (scene Main)":
             ("silent", "fields m_Color.b, m_Color.a, m_Intensity, ...: 78.9 % of frame-1 changed"),
-        # A hang: the player is still running at the safety limit.
-        "globalgamemanagers flipped at data of MonoManager (class 116) (scene Main)":
-            ("broken", "hang: still running at the safety limit, though it names the file"),
         "level22 flipped at data of Projector (class 119) (scene Flares)":
             ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: 'Unloading 21 unused "
                        "Assets to reduce memory u' -> 'Unloading 24 unused Assets to reduce memory u'; 4.2 % of "
@@ -290,18 +267,19 @@ KNOWN = {
                        "52.7 % of Terrain-aniso-forced changed"),
         "level5 flipped at data of CanvasRenderer (class 222) (scene Canvas)":
             ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID: 12.2 % of Canvas changed"),
-        # A crash: the player is ended by a signal.
         "level5 flipped at data of Canvas (class 223) (scene Canvas)":
-            ("broken", "crash: ended by signal 15"),
-        # A crash: the player is ended by a signal.
+            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: 'Canvas: canvas size "
+                       "640 480, position 320 240' -> 'Canvas render mode -1 is not one of 0 (screen'; 19.4 % of "
+                       "Canvas changed"),
         "level5 flipped at data of RectTransform (class 224) (scene Canvas)":
-            ("broken", "crash: ended by signal 15"),
+            ("silent", "fields m_Children.Array[7]: adds 'Transform hierarchy is broken: a child list names "
+                       "Transforms'; 7.2 % of Canvas changed"),
         "level13 flipped at data of DistanceJoint2D (class 232) (scene Physics2D)":
             ("silent", "fields m_GameObject.m_PathID, m_Enabled, m_EnableCollision, ...: Physics2D: Pendulum "
                        "RodBob radius 2000..2000 mm, crosses at step -> 2000..5879 mm, crosses at step"),
         "level13 flipped at data of HingeJoint2D (class 233) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_PathID, m_Enabled, m_EnableCollision, ...: 'Physics2D: Pendulum "
-                       "HingeBob radius 2000..200' -> 'NullReferenceException: '"),
+            ("unnamed", "the scene's script throws a NullReferenceException (PendulumRope.LateUpdate) and the "
+                       "scene fails on it, the file not named"),
         "level13 flipped at data of ConstantForce2D (class 247) (scene Physics2D)":
             ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: Physics2D: Currents "
                        "Cork y 2522 Hopper y 3505 -> -42851"),
@@ -309,14 +287,14 @@ KNOWN = {
             ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: Physics2D: Wind Leaf "
                        "x 20200 -> 19000"),
         "level13 flipped at data of PlatformEffector2D (class 251) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: adds "
-                       "'IndexOutOfRangeException: Index was outside the bounds of th'"),
+            ("unnamed", "the scene's script throws an IndexOutOfRangeException (CurrentsProbe.FixedUpdate) and the "
+                       "scene fails on it, the file not named"),
         "level13 flipped at data of SurfaceEffector2D (class 252) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: adds "
-                       "'IndexOutOfRangeException: Index was outside the bounds of th'"),
+            ("unnamed", "the scene's script throws an IndexOutOfRangeException (CurrentsProbe.FixedUpdate) and the "
+                       "scene fails on it, the file not named"),
         "level13 flipped at data of BuoyancyEffector2D (class 253) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: adds "
-                       "'IndexOutOfRangeException: Index was outside the bounds of th'"),
+            ("unnamed", "the scene's script throws an IndexOutOfRangeException (CurrentsProbe.FixedUpdate) and the "
+                       "scene fails on it, the file not named"),
         "sharedassets12.assets flipped at data of LightProbes (class 258) (scene Probes)":
             ("silent", "fields m_Data.m_Tetrahedralization.m_Tetrahedra.Array[46]: 'Probes: light probes \"Probes "
                        "Light Probes\": 1' -> \"Light probes 'Probes Light Probes' have a tet\"; 0.8 % of Probes-red "
