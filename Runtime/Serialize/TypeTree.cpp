@@ -90,8 +90,8 @@ std::vector<bool> NameStarts(const dynamic_array<char>& buffer)
             scratch.resize_uninitialized(length);
             const UTF8* source = bytes + start;
             UTF16* target = scratch.data();
-            named = scratch.size() == length &&
-                    ConvertUTF8toUTF16(&source, bytes + start + length, &target, target + length, strictConversion) == conversionOK;
+            named = scratch.size() == length && ConvertUTF8toUTF16(&source, bytes + start + length, &target,
+                                                                   target + length, strictConversion) == conversionOK;
         }
         starts[start] = named;
         start += length + 1;
