@@ -443,6 +443,32 @@ TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
     manager->UnloadStream(cut);
 }
 
+/// Writes bytes, a damaged copy of the sample's file name, to a folder of its
+/// own and loads it: the broken stored tree is reported once as an invalid
+/// header, nothing is read from the file and its load error names it.
+static void ExpectBrokenTreeFailsItsFile(PathNamePersistentManager& manager, const std::string& name,
+                                         const std::string& bytes)
+{
+    const testsupport::TemporaryFolder folder("orvel-sample");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string flipped = folder / name;
+    {
+        std::ofstream out(flipped, std::ios::binary);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
+    }
+    LogRecorder log;
+    EXPECT_NE(0, manager.LoadFileCompletely(flipped)) << name;
+    size_t invalid = 0;
+    for (const std::string& text : log.texts())
+        invalid += text.find("Fatal error while reading file. Header is invalid!") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1u, invalid) << name;
+    std::vector<int> ids;
+    manager.GetInstanceIDsAtPath(flipped, ids);
+    EXPECT_TRUE(ids.empty()) << "nothing is read from " << name << " whose stored tree is broken";
+    EXPECT_EQ("Unknown error occurred while loading '" + flipped + "'.", manager.GetLoadErrorMessageFromPath(flipped));
+    manager.UnloadStream(flipped);
+}
+
 TEST_F(SampleGameTest, EveryStoredTypeTreeKeepsTheRulesOfAWrittenTreeAndAFlippedNodeFailsItsFile)
 {
     std::vector<std::string> files = LoadedFiles();
@@ -482,23 +508,7 @@ TEST_F(SampleGameTest, EveryStoredTypeTreeKeepsTheRulesOfAWrittenTreeAndAFlipped
     ASSERT_LT(node + 24, bytes.size());
     for (size_t i = node; i < node + 24; ++i)
         bytes[i] = (char)(bytes[i] ^ 0xFF);
-    const testsupport::TemporaryFolder folder("orvel-sample");
-    const std::string flipped = folder / "level0";
-    {
-        std::ofstream out(flipped, std::ios::binary);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
-    }
-    LogRecorder log;
-    EXPECT_NE(0, manager->LoadFileCompletely(flipped));
-    size_t invalid = 0;
-    for (const std::string& text : log.texts())
-        invalid += text.find("Fatal error while reading file. Header is invalid!") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(1u, invalid);
-    std::vector<int> ids;
-    manager->GetInstanceIDsAtPath(flipped, ids);
-    EXPECT_TRUE(ids.empty()) << "nothing is read from a file whose stored tree is broken";
-    EXPECT_EQ("Unknown error occurred while loading '" + flipped + "'.", manager->GetLoadErrorMessageFromPath(flipped));
-    manager->UnloadStream(flipped);
+    ExpectBrokenTreeFailsItsFile(*manager, "level0", bytes);
 }
 
 TEST_F(SampleGameTest, SixtyFourBytesFlippedInATreesOwnNamesFailTheFile)
@@ -535,24 +545,7 @@ TEST_F(SampleGameTest, SixtyFourBytesFlippedInATreesOwnNamesFailTheFile)
     const size_t strings = at + blob.size() - ownStrings;
     for (size_t i = strings + (ownStrings - 64) / 2, end = i + 64; i < end; ++i)
         bytes[i] = (char)(bytes[i] ^ 0xFF);
-    const testsupport::TemporaryFolder folder("orvel-sample");
-    ASSERT_FALSE(folder.Path().empty());
-    const std::string flipped = folder / name;
-    {
-        std::ofstream out(flipped, std::ios::binary);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
-    }
-    LogRecorder log;
-    EXPECT_NE(0, manager->LoadFileCompletely(flipped));
-    size_t invalid = 0;
-    for (const std::string& text : log.texts())
-        invalid += text.find("Fatal error while reading file. Header is invalid!") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(1u, invalid);
-    std::vector<int> ids;
-    manager->GetInstanceIDsAtPath(flipped, ids);
-    EXPECT_TRUE(ids.empty()) << "nothing is read from a file whose stored names are damaged";
-    EXPECT_EQ("Unknown error occurred while loading '" + flipped + "'.", manager->GetLoadErrorMessageFromPath(flipped));
-    manager->UnloadStream(flipped);
+    ExpectBrokenTreeFailsItsFile(*manager, name, bytes);
 }
 
 TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)
