@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/ScriptComponentHooks.h"
 
@@ -229,6 +230,16 @@ void AwakeFromLoadQueue::Clear()
         m_ItemArrays[i].clear_dealloc();
     FreeRoom();
     m_ItemsRegistered = false;
+}
+
+void AwakeFromLoadQueue::UnloadAllObjects()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+    {
+        for (size_t j = 0; j < m_ItemArrays[i].size(); ++j)
+            UnloadObject(m_ItemArrays[i][j].object);
+    }
+    Clear();
 }
 
 void AwakeFromLoadQueue::ExtractAllObjects(dynamic_array<PPtr<Object> >& out) const

@@ -86,6 +86,9 @@ public:
     /// Frees one queue's storage.
     void ClearQueue(int queueIndex);
     void Clear();
+    /// Deletes every queued object, none of them registered or awoken (the
+    /// objects of a load that failed once they were read), and empties the queue.
+    void UnloadAllObjects();
     /// Appends every item's instance ID, queue 0 first.
     void ExtractAllObjects(dynamic_array<PPtr<Object> >& out) const;
 

@@ -166,6 +166,18 @@ void LoadSceneOperation::Perform()
     ExtractWaitingObjectsToTimeSliceQueue();
     pm.Unlock();
 
+    // A file whose objects hold references no writer makes is damaged: the
+    // reader named it, and the scene fails as it does for shared assets
+    // that do not open, rather than playing with those references null.
+    if (!sharedAssets.empty() && pm.HasDamagedReferences(sharedAssets))
+    {
+        pm.Lock();
+        UnloadStreams(false);
+        pm.Unlock();
+        SetProgress(0.9f);
+        return;
+    }
+
     pm.Lock();
     dynamic_array<int> instanceIDs(kMemSerialization);
     instanceIDs.resize_initialized(sceneFileIDs.size(), 0);
@@ -176,6 +188,7 @@ void LoadSceneOperation::Perform()
         awakeIDs.push_back(instanceIDs[awakePositions[i]]);
     pm.ExtractAwakeFromLoadQueue(awakeIDs.data(), (int)awakeIDs.size(), m_AwakeQueue);
     ExtractWaitingObjectsToTimeSliceQueue();
+    m_ReadDamagedFile = pm.HasDamagedReferences(m_SceneFilePath);
     UnloadStreams(false);
     pm.Unlock();
 
@@ -197,6 +210,8 @@ void LoadSceneOperation::IntegrateMainThread()
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.BeginIntegrateMainThread(*m_Scene);
     LoadOperation::IntegrateMainThread();
+    if (m_ReadDamagedFile)
+        m_AwakeQueue.UnloadAllObjects();
     switch (m_LoadingMode)
     {
         case RuntimeSceneManager::kLoadSceneAdditive:

@@ -56,4 +56,7 @@ private:
     std::atomic<bool> m_AllowSceneActivation;
     bool m_ActivationStepTaken;
     bool m_MustCompleteNextFrame;
+    // The scene file or its shared assets held a reference outside their
+    // external references: what was read of the scene is dropped unawoken.
+    bool m_ReadDamagedFile = false;
 };

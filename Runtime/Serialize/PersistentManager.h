@@ -69,6 +69,10 @@ public:
         int64_t highestID = 0;
         std::vector<int64_t>* destroyedObjects = nullptr;
         int loadError = 0;
+        /// An object of the open file holds a reference no writer makes (a
+        /// file index outside the file's external references); it is named
+        /// once when found, and cleared when the stream is released.
+        bool damagedReference = false;
     };
 
     explicit PersistentManager(int cacheCount = 2);
@@ -138,6 +142,9 @@ public:
     void UnloadMemoryStreams();
     void ResetHighestFileIDAtPath(const std::string& path);
     std::string GetLoadErrorMessageFromPath(const std::string& path);
+    /// Whether an object read from the open file of the path held a reference
+    /// outside the file's external references (the file is damaged).
+    bool HasDamagedReferences(const std::string& path);
     /// A non-empty target adds the pair unless the path (in any case) has one; an empty one removes it.
     void SetPathRemap(const std::string& path, const std::string& absolutePath);
     std::string RemapToAbsolutePath(const std::string& path);
@@ -218,6 +225,8 @@ private:
     void ClearNameSpaceTables(int fileIndex);
     void ReleaseStream(StreamNameSpace& entry);
     int LocalToInstanceID(int fileIndex, const LocalSerializedObjectIdentifier& identifier);
+    /// Names the file once when a reference's local file index is outside its external references.
+    void ReportReferencePastExternals(int fileIndex, int localFileIndex);
     int AllocateInstanceID(const SerializedObjectIdentifier& identifier);
     bool LookupInstanceID(int instanceID, SerializedObjectIdentifier& identifier) const;
     void RemoveMapping(int instanceID);

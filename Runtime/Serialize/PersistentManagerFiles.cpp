@@ -117,6 +117,7 @@ void PersistentManager::ReleaseStream(StreamNameSpace& entry)
         entry.stream->Release();
     entry.stream = nullptr;
     entry.cachedStream = false;
+    entry.damagedReference = false;
 }
 
 void PersistentManager::ClearNameSpaceTables(int fileIndex)
@@ -420,6 +421,8 @@ int PersistentManager::LocalToInstanceID(int fileIndex, const LocalSerializedObj
         if (fileIndex < 0 || (size_t)fileIndex >= m_LocalToGlobal.size())
             return 0;
         global = FindInTable(m_LocalToGlobal[(size_t)fileIndex], identifier.localSerializedFileIndex);
+        if (global < 0)
+            ReportReferencePastExternals(fileIndex, identifier.localSerializedFileIndex);
     }
     if (global < 0)
         return 0;
@@ -427,6 +430,40 @@ int PersistentManager::LocalToInstanceID(int fileIndex, const LocalSerializedObj
     if (remapper.rangeFile != -1 && remapper.rangeFile == global)
         return remapper.rangeFirst + 2 * (int)identifier.localIdentifierInFile;
     return AllocateInstanceID(SerializedObjectIdentifier(global, identifier.localIdentifierInFile));
+}
+
+void PersistentManager::ReportReferencePastExternals(int fileIndex, int localFileIndex)
+{
+    // A writer gives a reference the file itself (0) or one of the file's
+    // external references (1 to their count): any other file index is damage
+    // (a negative one, or one far past the count, is what flipped bytes
+    // leave). The reference reads as null; unnamed, the object would play
+    // on without what it points at, a component without its game object, in
+    // silence. The file is named once, and the loads that read it see it as
+    // damaged.
+    if ((size_t)fileIndex >= m_Streams.size())
+        return;
+    StreamNameSpace& entry = m_Streams[(size_t)fileIndex];
+    if (entry.stream == nullptr)
+        return;
+    const size_t externals = entry.stream->GetExternalRefs().size();
+    if (localFileIndex >= 0 && (size_t)localFileIndex <= externals)
+        return;
+    if (entry.damagedReference)
+        return;
+    entry.damagedReference = true;
+    DebugStringToFile(Format("The file '%s' is corrupted! Remove it and launch orvel again!\n[Reference past the "
+                             "file's external references!]",
+                             entry.stream->GetPathName().c_str())
+                          .c_str(),
+                      0, __FILE__, __LINE__, kLogModeError);
+}
+
+bool PersistentManager::HasDamagedReferences(const std::string& path)
+{
+    ScopedMainLock lock(m_Mutex);
+    const int index = InsertPathNameInternal(path, false);
+    return index >= 0 && (size_t)index < m_Streams.size() && m_Streams[(size_t)index].damagedReference;
 }
 
 void PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(

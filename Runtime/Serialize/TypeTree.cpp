@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/ConvertUTF.h"
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Objects/Strings/CommonStringTable.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
@@ -66,12 +67,44 @@ size_t BasicTypeSize(const char* type)
     return 0;
 }
 
-bool OffsetNamesAString(uint32_t offset, size_t ownBufferSize)
+/// For each byte of a tree's own strings (which end with a zero byte): whether
+/// a node may name it. The writer appends whole strings and reuses only whole
+/// ones, so a name starts at 0 or just after a zero byte. And names are
+/// identifiers of C++ and C# code, which may hold letters of any script but
+/// are always valid UTF-8 and hold no control character; bytes that break
+/// that are damage, and a damaged name would match no field.
+std::vector<bool> NameStarts(const dynamic_array<char>& buffer)
+{
+    std::vector<bool> starts(buffer.size(), false);
+    const UTF8* const bytes = reinterpret_cast<const UTF8*>(buffer.data());
+    dynamic_array<UTF16> scratch{MemLabel(kMemTypeTree)};
+    size_t start = 0;
+    while (start < buffer.size())
+    {
+        const size_t length = strnlen(buffer.data() + start, buffer.size() - start);
+        bool named = true;
+        for (size_t i = start; i < start + length && named; ++i)
+            named = bytes[i] >= 0x20 && bytes[i] != 0x7F;
+        if (named && length != 0)
+        {
+            scratch.resize_uninitialized(length);
+            const UTF8* source = bytes + start;
+            UTF16* target = scratch.data();
+            named = scratch.size() == length && ConvertUTF8toUTF16(&source, bytes + start + length, &target,
+                                                                   target + length, strictConversion) == conversionOK;
+        }
+        starts[start] = named;
+        start += length + 1;
+    }
+    return starts;
+}
+
+bool OffsetNamesAString(uint32_t offset, const std::vector<bool>& ownNameStarts)
 {
     if ((offset & kCommonStringOffsetBit) != 0)
         return (offset & ~kCommonStringOffsetBit) < kCommonBufferSize;
     // A node never named keeps offset 0, also in a tree without strings of its own.
-    return offset < ownBufferSize || offset == 0;
+    return offset < ownNameStarts.size() ? ownNameStarts[offset] : offset == 0;
 }
 }
 
@@ -408,7 +441,7 @@ void TypeTree::DumpToConsole() const
 bool KeepsWrittenTreeRules(const TypeTree& tree)
 {
     const size_t count = tree.GetNodeCount();
-    const size_t ownStrings = tree.GetStringBuffer().size();
+    const std::vector<bool> ownNameStarts = NameStarts(tree.GetStringBuffer());
 
     // The open ancestors of the node being read, the root first: the stack's
     // depth is the level the next child would have. Each parent adds up its
@@ -440,7 +473,7 @@ bool KeepsWrittenTreeRules(const TypeTree& tree)
         // Only the first node is a root, and a node lies at most one level below the one before it.
         if (i == 0 ? node.m_Level != 0 : (node.m_Level == 0 || node.m_Level > tree.GetNode(i - 1).m_Level + 1))
             return false;
-        if (!OffsetNamesAString(node.m_TypeStrOffset, ownStrings) || !OffsetNamesAString(node.m_NameStrOffset, ownStrings))
+        if (!OffsetNamesAString(node.m_TypeStrOffset, ownNameStarts) || !OffsetNamesAString(node.m_NameStrOffset, ownNameStarts))
             return false;
         while (open.size() > node.m_Level)
         {

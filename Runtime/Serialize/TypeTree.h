@@ -156,8 +156,11 @@ private:
 
 /// Whether a stored tree keeps the rules every written tree keeps: the first
 /// node (only) at level 0 and each later one at most one level below the one
-/// before; every type and field name offset inside the tree's own strings or
-/// the common buffer (or 0, the name of a node never named); a node with children of the size RecalculateTypeTreeByteSize
+/// before; every type and field name offset inside the common buffer or at
+/// the start of one of the tree's own strings (at 0 or just after a zero
+/// byte; or 0, the name of a node never named, in a tree without strings of
+/// its own), and every own string a node names valid UTF-8 without control
+/// characters (bytes below 0x20 and 0x7F); a node with children of the size RecalculateTypeTreeByteSize
 /// gives it (-1 for an array or when a child is -1, else the children's sum);
 /// a leaf of a basic type of that type's width. A tree without nodes keeps
 /// them, and so does a leaf of any other type (a class without fields is a

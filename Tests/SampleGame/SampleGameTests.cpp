@@ -40,6 +40,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeIO.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -442,6 +443,32 @@ TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
     manager->UnloadStream(cut);
 }
 
+/// Writes bytes, a damaged copy of the sample's file name, to a folder of its
+/// own and loads it: the broken stored tree is reported once as an invalid
+/// header, nothing is read from the file and its load error names it.
+static void ExpectBrokenTreeFailsItsFile(PathNamePersistentManager& manager, const std::string& name,
+                                         const std::string& bytes)
+{
+    const testsupport::TemporaryFolder folder("orvel-sample");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string flipped = folder / name;
+    {
+        std::ofstream out(flipped, std::ios::binary);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
+    }
+    LogRecorder log;
+    EXPECT_NE(0, manager.LoadFileCompletely(flipped)) << name;
+    size_t invalid = 0;
+    for (const std::string& text : log.texts())
+        invalid += text.find("Fatal error while reading file. Header is invalid!") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1u, invalid) << name;
+    std::vector<int> ids;
+    manager.GetInstanceIDsAtPath(flipped, ids);
+    EXPECT_TRUE(ids.empty()) << "nothing is read from " << name << " whose stored tree is broken";
+    EXPECT_EQ("Unknown error occurred while loading '" + flipped + "'.", manager.GetLoadErrorMessageFromPath(flipped));
+    manager.UnloadStream(flipped);
+}
+
 TEST_F(SampleGameTest, EveryStoredTypeTreeKeepsTheRulesOfAWrittenTreeAndAFlippedNodeFailsItsFile)
 {
     std::vector<std::string> files = LoadedFiles();
@@ -481,23 +508,44 @@ TEST_F(SampleGameTest, EveryStoredTypeTreeKeepsTheRulesOfAWrittenTreeAndAFlipped
     ASSERT_LT(node + 24, bytes.size());
     for (size_t i = node; i < node + 24; ++i)
         bytes[i] = (char)(bytes[i] ^ 0xFF);
-    const testsupport::TemporaryFolder folder("orvel-sample");
-    const std::string flipped = folder / "level0";
+    ExpectBrokenTreeFailsItsFile(*manager, "level0", bytes);
+}
+
+TEST_F(SampleGameTest, SixtyFourBytesFlippedInATreesOwnNamesFailTheFile)
+{
+    // The Physics scene's shared assets, whose largest own string buffer is
+    // the Mesh tree's: its field names flipped (xor 0xFF) in the middle, as a
+    // damaged copy holds them, match no field and would leave every mesh empty.
+    const std::string name = "sharedassets4.assets";
+    dynamic_array<uint8_t> blob;
+    size_t ownStrings = 0;
     {
-        std::ofstream out(flipped, std::ios::binary);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
+        SerializedFile* file = ORVEL_NEW(SerializedFile, kMemSerialization)();
+        ResourceImageGroup images;
+        ASSERT_EQ(0, file->InitializeRead(Path(name), images, 7168, 2, kNoTransferInstructionFlags));
+        for (const auto& type : file->GetTypes())
+        {
+            const TypeTree* tree = type.second.GetOldType();
+            if (tree != nullptr && tree->GetStringBuffer().size() > ownStrings)
+            {
+                ownStrings = tree->GetStringBuffer().size();
+                blob.clear();
+                WriteTypeTree(*tree, blob, false);
+            }
+        }
+        file->Release();
     }
-    LogRecorder log;
-    EXPECT_NE(0, manager->LoadFileCompletely(flipped));
-    size_t invalid = 0;
-    for (const std::string& text : log.texts())
-        invalid += text.find("Fatal error while reading file. Header is invalid!") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(1u, invalid);
-    std::vector<int> ids;
-    manager->GetInstanceIDsAtPath(flipped, ids);
-    EXPECT_TRUE(ids.empty()) << "nothing is read from a file whose stored tree is broken";
-    EXPECT_EQ("Unknown error occurred while loading '" + flipped + "'.", manager->GetLoadErrorMessageFromPath(flipped));
-    manager->UnloadStream(flipped);
+    ASSERT_GT(ownStrings, 64u + 1u);
+
+    std::ifstream in(Path(name), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stored(blob.begin(), blob.end());
+    const size_t at = bytes.find(stored);
+    ASSERT_NE(std::string::npos, at);
+    const size_t strings = at + blob.size() - ownStrings;
+    for (size_t i = strings + (ownStrings - 64) / 2, end = i + 64; i < end; ++i)
+        bytes[i] = (char)(bytes[i] ^ 0xFF);
+    ExpectBrokenTreeFailsItsFile(*manager, name, bytes);
 }
 
 TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)

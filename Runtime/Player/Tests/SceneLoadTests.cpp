@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerCleanup.h"
@@ -101,7 +102,8 @@ protected:
     /// manager (a global game manager) at the end; externals are the files
     /// its external references name, as a built scene names its shared assets.
     void WriteScene(const std::string& name, int objects, bool withGlobalManager,
-                    const std::vector<std::string>& externals = {})
+                    const std::vector<std::string>& externals = {}, int32_t lastLinkFileID = 0,
+                    int64_t lastLinkPathID = 0)
     {
         SerializedFileBuilder builder(15, false);
         for (const std::string& external : externals)
@@ -109,7 +111,9 @@ protected:
         const TypeTree tree = TestObjectTree();
         builder.AddType(FileTestObject::kClassID, &tree);
         for (int n = 1; n <= objects; ++n)
-            builder.AddObject(n, FileTestObject::kClassID, TestObjectBytes(100 + n, 0.0f, "s", false));
+            builder.AddObject(n, FileTestObject::kClassID,
+                              n == objects ? TestObjectBytes(100 + n, 0.0f, "s", false, lastLinkFileID, lastLinkPathID)
+                                           : TestObjectBytes(100 + n, 0.0f, "s", false));
         if (withGlobalManager)
         {
             TimeManager time(kMemBaseObject, kCreateObjectDefault);
@@ -123,7 +127,7 @@ protected:
     }
 
     /// The shared-assets file: preload data at local ID 1 naming object 2, a test object numbered 201.
-    void WriteSharedAssets(const std::string& name, bool withPreloadData)
+    void WriteSharedAssets(const std::string& name, bool withPreloadData, int32_t linkFileID = 0)
     {
         SerializedFileBuilder builder(15, false);
         const TypeTree tree = TestObjectTree();
@@ -145,7 +149,7 @@ protected:
         {
             builder.AddObject(1, FileTestObject::kClassID, TestObjectBytes(200, 0.0f, "", false));
         }
-        builder.AddObject(2, FileTestObject::kClassID, TestObjectBytes(201, 0.0f, "", false));
+        builder.AddObject(2, FileTestObject::kClassID, TestObjectBytes(201, 0.0f, "", false, linkFileID, linkFileID != 0 ? 5 : 0));
         manager->SetPathRemap(name, Write(builder, name));
         LoadedID(ID(name, 1));
         LoadedID(ID(name, 2));
@@ -481,6 +485,58 @@ TEST_F(SceneLoadTest, AMissingFileTheSceneFileNamesIsNamedOnceAndTheSceneLoadsNo
         EXPECT_FALSE(manager->IsStreamLoaded("level1")) << "the scene file is closed again";
         operation->Release();
         GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
+        manager->UnloadStreams();
+    }
+}
+
+TEST_F(SceneLoadTest, AReferencePastTheExternalsOfTheSceneOrItsSharedAssetsFailsTheSceneNamingTheFile)
+{
+    // Flipped bytes leave a stored reference's file index at -1 or past the
+    // file's externals: the reader names the file, and the scene fails as it
+    // does for shared assets that do not open, instead of playing with the
+    // reference null.
+    const std::string line = "' is corrupted! Remove it and launch orvel again!\n[Reference past the file's external "
+                             "references!]";
+    const struct
+    {
+        const char* damaged;
+        int32_t sceneLink;
+        int32_t sharedLink;
+    } cases[] = {{"level0", -1, 0}, {"level0", 2, 0}, {"sharedassets0.assets", 0, -1}, {"sharedassets0.assets", 0, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.damaged) + " " + std::to_string(c.sceneLink) + " " + std::to_string(c.sharedLink));
+        Journal().clear();
+        WriteScene("level0", 2, false, {"sharedassets0.assets"}, c.sceneLink, c.sceneLink != 0 ? 5 : 0);
+        WriteSharedAssets("sharedassets0.assets", true, c.sharedLink);
+        LogRecorder log;
+        OrvelScene* scene = nullptr;
+        AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+        StepUntilDone(*operation);
+        EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState()) << "the load still completes";
+        std::vector<std::string> named;
+        for (const LogRecorder::Entry& entry : log.entries())
+        {
+            if (entry.text.find("corrupted") != std::string::npos)
+                named.push_back(std::to_string(entry.mode) + " " + entry.text);
+        }
+        const std::string path = manager->RemapToAbsolutePath(c.damaged);
+        EXPECT_EQ(std::vector<std::string>({"1 The file '" + path + line}), named);
+        // The scene's objects are read (the damage is found in reading) but
+        // dropped unawoken.
+        dynamic_array<Object*> left(kMemTempAlloc);
+        Object::FindObjectsOfType(FileTestObject::kClassID, left, true);
+        int kept = 0;
+        for (Object* object : left)
+            kept += static_cast<FileTestObject*>(object)->number / 100 == 1 ? 1 : 0;
+        EXPECT_EQ(0, kept) << "no object of the scene is kept";
+        EXPECT_EQ(std::vector<std::string>(), Calls("awake3 10")) << "no object of the scene is awoken";
+        EXPECT_FALSE(manager->IsStreamLoaded("level0"));
+        operation->Release();
+        GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
+        // The next case reads the shared assets again from their file.
+        for (int64_t local = 1; local <= 2; ++local)
+            UnloadObject(Object::IDToPointer(ID("sharedassets0.assets", local)));
         manager->UnloadStreams();
     }
 }

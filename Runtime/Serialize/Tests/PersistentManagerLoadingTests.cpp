@@ -3,6 +3,7 @@
 #include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
@@ -340,5 +341,73 @@ TEST_F(PersistentManagerLoadingTest, TheEngineStartInstallsTheFileBackedManagerF
     EXPECT_EQ(nullptr, GetAsyncReadManager()) << "the file reads end with the manager";
     InitializeAsyncReadManager();
     SetPersistentManager(manager);
+}
+// A stored reference names the file itself (file index 0) or one of its
+// external references (1 to their count). Flipped bytes leave -1 or a huge
+// index: the reference reads as null and the file is named once as damaged.
+TEST_F(PersistentManagerLoadingTest, AReferencePastTheFilesExternalsReadsAsNullAndNamesTheFileOnce)
+{
+    struct Link
+    {
+        int32_t fileID;
+        int64_t pathID;
+    };
+    auto writeLinks = [&](const std::string& name, const std::vector<Link>& links) {
+        SerializedFileBuilder builder(15, false);
+        const TypeTree tree = TestObjectTree();
+        builder.AddType(FileTestObject::kClassID, &tree);
+        builder.AddExternal("shared/first.assets");
+        builder.AddExternal("shared/second.assets");
+        for (size_t i = 0; i < links.size(); ++i)
+            builder.AddObject((int64_t)i + 1, FileTestObject::kClassID,
+                              TestObjectBytes((int)i + 1, 0.25f, "o", false, links[i].fileID, links[i].pathID));
+        return Write(builder, name);
+    };
+    const std::string corruptedLine = "' is corrupted! Remove it and launch orvel again!\n[Reference past the "
+                                      "file's external references!]";
+
+    {
+        // Every external, the file itself, an object the file does not list
+        // (stripped or deleted: legal), and the null reference.
+        const std::vector<Link> links = {{0, 2}, {1, 9}, {2, 9}, {0, 77}, {5, 0}, {0, 0}};
+        const std::string path = writeLinks("valid.assets", links);
+        LogCapture log;
+        std::vector<int> read;
+        for (size_t i = 0; i < links.size(); ++i)
+        {
+            FileTestObject* object = Read(ID(path, (int64_t)i + 1));
+            ASSERT_NE(nullptr, object) << i;
+            read.push_back(object->link.GetInstanceID());
+        }
+        EXPECT_EQ(0, log.Count("is corrupted"));
+        EXPECT_FALSE(manager->HasDamagedReferences(path));
+        EXPECT_EQ(ID(path, 2), read[0]);
+        EXPECT_EQ(ID("shared/first.assets", 9), read[1]);
+        EXPECT_EQ(ID("shared/second.assets", 9), read[2]);
+        EXPECT_EQ(ID(path, 77), read[3]);
+        EXPECT_EQ(0, read[4]);
+        EXPECT_EQ(0, read[5]);
+    }
+    {
+        // -1 is what a flip leaves of 0; 3 is one past the two externals; the
+        // others are flips of small indices.
+        const std::vector<Link> links = {{-1, 5}, {3, 5}, {(int32_t)0xFFFFFFFE, 5}, {0x7FFFFFFF, 5}, {1, 9}};
+        const std::string path = writeLinks("damaged.assets", links);
+        LogCapture log;
+        std::vector<int> read;
+        for (size_t i = 0; i < links.size(); ++i)
+        {
+            FileTestObject* object = Read(ID(path, (int64_t)i + 1));
+            ASSERT_NE(nullptr, object) << i;
+            read.push_back(object->link.GetInstanceID());
+        }
+        const std::vector<int> expected = {0, 0, 0, 0, ID("shared/first.assets", 9)};
+        EXPECT_EQ(expected, read);
+        EXPECT_EQ(1, log.Count(corruptedLine)) << "named once";
+        EXPECT_EQ(1, log.Count("The file '" + path + corruptedLine));
+        EXPECT_TRUE(manager->HasDamagedReferences(path));
+        manager->UnloadStream(path);
+        EXPECT_FALSE(manager->HasDamagedReferences(path)) << "a file opened again is judged again";
+    }
 }
 }

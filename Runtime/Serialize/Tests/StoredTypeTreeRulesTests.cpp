@@ -99,6 +99,22 @@ TEST_F(StoredTypeTreeRulesTest, AGeneratedTreeBrokenInItsLevelsOffsetsOrSizesIsA
         // The array's children add up to 5: only being an array makes it -1.
         {"an array not -1", [&](TypeTree& t) { t.GetNode(array).m_ByteSize = 5; }},
         {"an array flag set on a parent with a size", [&](TypeTree& t) { t.GetNode(link).m_IsArray = 1; }},
+        // Names of the tree's own strings that no identifier has, as flipped bytes leave them.
+        {"a field name holding a control byte", [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("num\x01" "ber"); }},
+        {"a field name holding a line feed", [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_\nSpeed"); }},
+        {"a type name holding DEL", [&](TypeTree& t) { t.GetNode(link).m_TypeStrOffset = t.CreateString("PPtr<Object\x7F>"); }},
+        {"a field name with a lone continuation byte", [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_\x80Speed"); }},
+        {"a field name of 0xFF bytes", [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("\xFF\xFF\xFF"); }},
+        {"a field name ending inside a sequence", [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_Gr\xC3"); }},
+        {"a field name with an overlong '/'", [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_\xC0\xAF"); }},
+        {"a field name with an encoded surrogate", [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_\xED\xA0\x80"); }},
+        {"a field name past U+10FFFF", [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_\xF4\x90\x80\x80"); }},
+        {"a field name offset into the middle of a string",
+         [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_Speed") + 2; }},
+        {"a field name offset at the zero that ends a string",
+         [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_Speed") + 7; }},
+        {"a type name offset into the middle of a string",
+         [&](TypeTree& t) { t.GetNode(link).m_TypeStrOffset = t.CreateString("Transform2") + 1; }},
     };
     for (const auto& c : broken)
     {
@@ -139,9 +155,25 @@ TEST_F(StoredTypeTreeRulesTest, TheRulesLeaveEveryWrittenKindOfTreeReadable)
     emptyClass.GetNode(0).m_ByteSize = 0;
 
     TypeTree ownNames = generated;
-    const uint32_t last = ownNames.CreateString("m_Speed");
-    // The buffer's last byte: the zero that ends "m_Speed", an empty name.
-    ownNames.GetNode(NodeNamed(ownNames, "value")).m_NameStrOffset = last + 7;
+    // The start of the buffer's last string.
+    ownNames.GetNode(NodeNamed(ownNames, "value")).m_NameStrOffset = ownNames.CreateString("m_Speed");
+
+    // Identifiers of any script are valid UTF-8 names, and the writers' own
+    // names hold spaces, digits, brackets, dots and angle brackets.
+    TypeTree legalNames = generated;
+    const char* const names[] = {"m_Gr\xC3\xB6\xC3\x9F" "e",    // m_Größe
+                                 "\xE5\x90\x8D\xE5\x89\x8D", // 名前
+                                 "m_\xF0\x9D\x90\x80",         // a letter beyond the basic plane
+                                 "image data",
+                                 "m_Data[0]",
+                                 "Base.m_X_2",
+                                 "<Speed>k__BackingField",
+                                 "~!@#$%^&*()-+={}|;:',?/`\"\\"};
+    legalNames.GetNode(NodeNamed(legalNames, "m_FileID")).m_TypeStrOffset = legalNames.CreateString("Vector3\xC3\xA9");
+    const size_t firstNamed = NodeNamed(legalNames, "number");
+    ASSERT_LE(firstNamed + sizeof(names) / sizeof(names[0]), legalNames.GetNodeCount());
+    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i)
+        legalNames.GetNode(firstNamed + i).m_NameStrOffset = legalNames.CreateString(names[i]);
 
     TypeTree commonEdge = generated;
     // The last byte of the common buffer is its empty string.
@@ -163,7 +195,8 @@ TEST_F(StoredTypeTreeRulesTest, TheRulesLeaveEveryWrittenKindOfTreeReadable)
         {"the generated tree", &generated},
         {"a new tree's root", &newTree},
         {"a class without fields", &emptyClass},
-        {"a name at the last byte of its own strings", &ownNames},
+        {"a name at the last string of its own strings", &ownNames},
+        {"names of non-ASCII letters, spaces, digits and punctuation", &legalNames},
         {"a name at the last byte of the common buffer", &commonEdge},
         {"a field of a class without fields", &classLeafInside},
     };
