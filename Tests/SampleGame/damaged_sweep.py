@@ -71,236 +71,33 @@ FAILING_WAYS = ("silent", "unnamed", "broken")
 # KNOWN", so that the table can only shrink. A "broken" row says first which
 # breakage it is ("crash", "hang", "past its limit" or "log flood").
 KNOWN = {
-    "sweep-flipped-levels": {
-        # A flip in a tree's own strings: a field's name changes, the field stops
-        # matching by name and keeps its default without a word.
-        "level10 flipped at type-tree strings (scene Deferred)":
-            ("silent", "Camera's tree strings: Deferred: forward camera: rendering path Forward, actual Forward "
-                       "-> UsePlayerSettings, actual Forw"),
-        "level13 flipped at type-tree strings (scene Physics2D)":
-            ("silent", "LineRenderer's tree strings: 'Unloading 21 unused Assets to reduce memory u' -> "
-                       "'Unloading 23 unused Assets to reduce memory u'"),
-        "level20 flipped at type-tree strings (scene Sprites)":
-            ("silent", "Camera's tree strings: 93.6 % of Sprites-ordered changed"),
-        "level30 flipped at type-tree strings (scene GI)":
-            ("silent", "LightmapSettings's tree strings: 'Unloading 21 unused Assets to reduce memory u' -> "
-                       "\"Failed opening GI file: '00/00000000000000000\"; 47.2 % of GI-frame40 changed"),
-    },
-    "sweep-flipped-assets": {
-        # As in the levels: a flip in a tree's own strings (mostly the Mesh's) leaves
-        # fields at their defaults without a word.
-        "sharedassets16.assets flipped at type-tree strings (scene Audio)":
-            ("silent", "Mesh's tree strings: 66.7 % of Audio-movie-blue changed"),
-        "sharedassets4.assets flipped at type-tree strings (scene Physics)":
-            ("silent", "Mesh's tree strings: adds 'Failed getting triangles. Submesh 0 has no indices. Mesh ass'; "
-                       "92.4 % of Physics-flag-148 changed"),
-        "sharedassets10.assets flipped at type-tree strings (scene Deferred)":
-            ("silent", "Mesh's tree strings: Deferred: forward camera: a render makes 16 draw calls, 16 pass "
-                       "set-ups -> 0 draw calls, 16 pass set-ups; 83.6 % of Deferred-Forward changed"),
-        "sharedassets0.assets flipped at type-tree strings (scene Main)":
-            ("silent", "Mesh's tree strings: 79.2 % of frame-1 changed"),
-        "sharedassets1.assets flipped at type-tree strings (scene Services)":
-            ("silent", "Mesh's tree strings: 74.1 % of Services changed"),
-        "sharedassets2.assets flipped at type-tree strings (scene ServicesRoom)":
-            ("silent", "Mesh's tree strings: 65.7 % of ServicesRoom changed"),
-        "sharedassets5.assets flipped at type-tree strings (scene Canvas)":
-            ("silent", "Mesh's tree strings: 31.5 % of Canvas changed"),
-        "sharedassets7.assets flipped at type-tree strings (scene LOD)":
-            ("silent", "Mesh's tree strings: 49.2 % of LOD-beyond changed"),
-        "sharedassets8.assets flipped at type-tree strings (scene TextMesh)":
-            ("silent", "Mesh's tree strings: 57.8 % of TextMesh changed"),
-        "sharedassets9.assets flipped at type-tree strings (scene Shadows)":
-            ("silent", "Mesh's tree strings: Shadows: a render with shadows makes 9 draw calls, 6 shadow casters "
-                       "-> 0 draw calls, 6 shadow casters; 84.2 % of Shadows-NoShadows changed"),
-        "sharedassets12.assets flipped at type-tree strings (scene Probes)":
-            ("silent", "Mesh's tree strings: 47.2 % of Probes-red changed"),
-        "sharedassets13.assets flipped at type-tree strings (scene Physics2D)":
-            ("silent", "Texture2D's tree strings: 0.8 % of Physics2D changed"),
-        "sharedassets15.assets flipped at type-tree strings (scene Particles)":
-            ("silent", "Mesh's tree strings: Particles: Skin particles at frame 50: 20 of 20 on the posed "
-                       "vertices, 5 from the second bone -> 0 from the second bone; 78.2 % of Particles-frame50 "
-                       "changed"),
-        "sharedassets17.assets flipped at type-tree strings (scene Navigation)":
-            ("silent", "Mesh's tree strings: 36.2 % of Navigation changed"),
-        "sharedassets18.assets flipped at type-tree strings (scene Meshes)":
-            ("silent", "Mesh's tree strings: Meshes: Raw vertices 325 triangles 576 -> 0; 49.8 % of Meshes changed"),
-        "sharedassets19.assets flipped at type-tree strings (scene Text)":
-            ("silent", "Mesh's tree strings: 67.9 % of Text changed"),
-        "sharedassets20.assets flipped at type-tree strings (scene Sprites)":
-            ("silent", "Texture2D's tree strings: 4.2 % of Sprites-ordered changed"),
-        "sharedassets21.assets flipped at type-tree strings (scene Terrain)":
-            ("silent", "Mesh's tree strings: 1.8 % of Terrain-aniso-forced changed"),
-        "sharedassets22.assets flipped at type-tree strings (scene Flares)":
-            ("silent", "Mesh's tree strings: 69.2 % of Flares-flares changed"),
-        "sharedassets25.assets flipped at type-tree strings (scene Web)":
-            ("silent", "Mesh's tree strings: 58.5 % of Web changed"),
-        "sharedassets26.assets flipped at type-tree strings (scene VR)":
-            ("silent", "Mesh's tree strings: 63.3 % of VR-Mono-Off changed"),
-        "sharedassets27.assets flipped at type-tree strings (scene Procedural)":
-            ("silent", "Mesh's tree strings: 90.6 % of Procedural-rebuilt changed"),
-        "sharedassets28.assets flipped at type-tree strings (scene Network)":
-            ("silent", "Mesh's tree strings: 69.2 % of Network changed"),
-        "sharedassets29.assets flipped at type-tree strings (scene Cluster)":
-            ("silent", "Mesh's tree strings: 62.0 % of Cluster changed"),
-        "sharedassets30.assets flipped at type-tree strings (scene GI)":
-            ("silent", "Mesh's tree strings: GI: frame 40 probe 263 0 0 -> 0 0 0; 8.0 % of GI-frame40 changed"),
-        "sharedassets31.assets flipped at type-tree strings (scene Input)":
-            ("silent", "Mesh's tree strings: 53.7 % of Input changed"),
-        "sharedassets32.assets flipped at type-tree strings (scene NavigationArea)":
-            ("silent", "Mesh's tree strings: 67.9 % of NavigationArea changed"),
-    },
     "sweep-flipped-data": {
-        # Object data: most flips hit a reference (a file index and path ID) that then
-        # reads as another object or none, without naming the file.
-        "level16 flipped at data of AudioListener (class 81) (scene Audio)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled: Audio: meter 355 355 27 "
-                       "27 254 0 355 -> 301 355; 0.9 % of Audio changed"),
+        # Readers of an object's inner data (a stream, a tile, a blob, a package)
+        # that say what failed without the file it came from, or say nothing, and
+        # play on without it.
         "sharedassets16.assets flipped at data of MovieTexture (class 152) (scene Audio)":
-            ("silent", "fields m_MovieData.Array[3992]: Audio: movie duration 2 playing True -> -1 playing False; "
-                       "26.0 % of Audio-movie-blue changed"),
-        "level4 flipped at data of Rigidbody (class 54) (scene Physics)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Mass, ...: 'Physics: Contact other "
-                       "Ground' -> 'PxRigidBody::setMass: the mass must be non-ne'; 0.3 % of Physics-flag-148 "
-                       "changed"),
-        "level4 flipped at data of MeshCollider (class 64) (scene Physics)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Material.m_FileID, ...: adds "
-                       "'Physics: step 50 Box 1 at (0.00, -4.48, 0.00)'; 4.7 % of Physics-flag-148 changed"),
-        "level4 flipped at data of BoxCollider (class 65) (scene Physics)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Material.m_FileID, ...: 'Physics: "
-                       "Contact other Ground' -> 'Physics: step 50 Box 1 at (0.00, -4.48, 0.00)'; 1.2 % of "
-                       "Physics-flag-148 changed"),
-        "level4 flipped at data of ConstantForce (class 75) (scene Physics)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: Physics: Pushed box "
-                       "x -7.62 at step 50 -> -8.00 at step 50; 0.5 % of Physics-flag-148 changed"),
-        "level4 flipped at data of SphereCollider (class 135) (scene Physics)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Material.m_FileID, ...: 'Physics: "
-                       "trigger entered by Ball in step 26' -> 'Physics: step 50 Box 2 at (0.00, 1.50, 0.00)'; "
-                       "0.3 % of Physics-flag-148 changed"),
-        "level4 flipped at data of FixedJoint (class 138) (scene Physics)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_ConnectedBody.m_FileID, ...: "
-                       "'Physics: Joint broke 1 force 196.20' -> 'Physics: Hanging joint gone False'"),
-        "level4 flipped at data of CharacterController (class 143) (scene Physics)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Material.m_FileID, ...: Physics: "
-                       "Controller grounded True flags 5 -> False flags 0"),
+            ("silent", "the movie's stored stream (m_MovieData) no longer decodes: duration -1, not playing, no "
+                       "line"),
         "sharedassets33.assets flipped at data of NavMeshData (class 238) (scene Showcase)":
-            ("silent", "fields m_NavMeshTiles.Array[0].data.m_MeshData.Array[33656]: adds 'Loading NavMesh tile "
-                       "#0 failed. Error code: 80000008'; 0.1 % of Showcase-start changed"),
-        "level1 flipped at data of GameObject (class 1) (scene Services)":
-            ("unnamed", "the scene's script throws a NullReferenceException (ServicesPlatform.Update) and the "
-                       "scene fails on it, the file not named"),
-        "level20 flipped at data of Transform (class 4) (scene Sprites)":
-            ("silent", "fields m_Children.Array[400]: adds 'Transform hierarchy is broken: a child list names "
-                       "Transforms'"),
+            ("silent", "'Loading NavMesh tile #0 failed. Error code: 80000008', the file not named; the walker "
+                       "never walks"),
         "globalgamemanagers flipped at data of TimeManager (class 5) (scene Main)":
-            ("silent", "fields Fixed Timestep, Maximum Allowed Timestep, m_TimeScale: adds 'The stored time scale "
-                       "-4.000000 is out of range. Needs to be'"),
-        "level0 flipped at data of Camera (class 20) (scene Main)":
-            ("silent", "fields m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a, ...: 100.0 % of "
-                       "frame-1 changed"),
+            ("silent", "'The stored time scale -4.000000 is out of range ... it is read as 1.' names the value, "
+                       "not the file"),
         "level9 flipped at data of SceneSettings (class 29) (scene Shadows)":
-            ("silent", "fields m_PVSData.Array[84]: 'Shadows: occlusion culling on: 0 visible loca' -> 'Loading "
-                       "deprecated Occlusion Culling is not s'"),
+            ("silent", "'Loading deprecated Occlusion Culling is not supported.', the file not named; culling "
+                       "is off"),
         "sharedassets0.assets flipped at data of Shader (class 48) (scene Main)":
-            ("silent", "fields m_SubProgramBlob.Array[3278]: adds \"Failed to find expected binary shader data in "
-                       "'Sample/Lit'.\"; 79.0 % of frame-1 changed"),
-        "level13 flipped at data of Rigidbody2D (class 50) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_UseAutoMass, ...: Physics2D: Fall "
-                       "FallingBox y 3725 -> 5000"),
-        "level13 flipped at data of CircleCollider2D (class 58) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: Physics2D: Fall "
-                       "FallingBall enter after step 48 relative ( -> rest y -38851"),
-        "level13 flipped at data of BoxCollider2D (class 61) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: Physics2D: Fall "
-                       "FallingBox enter after step 48 relative ( -> rest y -38851"),
-        "level15 flipped at data of WorldParticleCollider (class 76) (scene Particles)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_BounceFactor, ...: Particles: "
-                       "LegacyRain collision messages at frame 100: 28 -> 0"),
-        "level5 flipped at data of GUILayer (class 92) (scene Canvas)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled: 2.7 % of Canvas changed"),
-        "level14 flipped at data of Animator (class 95) (scene Animation)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: Animation: Frame 10: "
-                       "shoulder 0.0, arm 9.9 -> 0.0; 0.5 % of Animation-frame10 changed"),
-        "level0 flipped at data of Light (class 108) (scene Main)":
-            ("silent", "fields m_Color.b, m_Color.a, m_Intensity, ...: 78.9 % of frame-1 changed"),
-        "level22 flipped at data of Projector (class 119) (scene Flares)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: 'Unloading 21 unused "
-                       "Assets to reduce memory u' -> 'Unloading 24 unused Assets to reduce memory u'; 4.2 % of "
-                       "Flares-flares changed"),
-        "level22 flipped at data of Halo (class 122) (scene Flares)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: 0.8 % of "
-                       "Flares-flares changed"),
-        "level22 flipped at data of LensFlare (class 123) (scene Flares)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: 'Unloading 21 unused "
-                       "Assets to reduce memory u' -> 'Unloading 23 unused Assets to reduce memory u'; 5.7 % of "
-                       "Flares-flares changed"),
-        "level22 flipped at data of FlareLayer (class 124) (scene Flares)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled: 5.7 % of Flares-flares "
-                       "changed"),
-        "level5 flipped at data of GUITexture (class 131) (scene Canvas)":
-            ("silent", "fields m_GameObject.m_PathID, m_Enabled, m_Texture.m_FileID, ...: 'Unloading 21 unused "
-                       "Assets to reduce memory u' -> 'Unloading 22 unused Assets to reduce memory u'; 1.9 % of "
-                       "Canvas changed"),
-        "sharedassets21.assets flipped at data of CapsuleCollider (class 136) (scene Terrain)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Material.m_FileID, ...: Terrain: "
-                       "tree raycast height 8.9173 ground 2.9173 -> 2.9173 ground 2.9173"),
-        "level21 flipped at data of TerrainCollider (class 154) (scene Terrain)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Material.m_FileID, ...: Terrain: "
-                       "raycast 100.0000 100.0000 height 40.0000 collider Terrai -> missed"),
+            ("silent", "132 lines 'Failed to find expected binary shader data in 'Sample/Lit'.' name the shader, "
+                       "not its file"),
         "sharedassets27.assets flipped at data of SubstanceArchive (class 184) (scene Procedural)":
-            ("silent", "fields m_PackageData.Array[248]: 'Procedural: generated True processing False' -> 'Failed "
-                       "to pack substance (substanceLinkerHand'; 6.6 % of Procedural-rebuilt changed"),
-        "level17 flipped at data of OffMeshLink (class 191) (scene Navigation)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: adds 'Navigation "
-                       "query: link activated True area -1'; 0.6 % of Navigation changed"),
-        "level24 flipped at data of Tree (class 193) (scene Wind)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_SpeedTreeWindAsset.m_FileID, ...: "
-                       "Wind: tree calls data none True True speed tree wind True -> False; 0.1 % of Wind changed"),
-        "level17 flipped at data of NavMeshAgent (class 195) (scene Navigation)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: loses 'Navigation "
-                       "started: destination (20.5, 4.5), stopping distan'; 0.7 % of Navigation changed"),
-        "level17 flipped at data of NavMeshObstacle (class 208) (scene Navigation)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: adds 'Navigation "
-                       "query: blocker size (-8.0, -16.0, -8.0) carving T'"),
-        "level21 flipped at data of Terrain (class 218) (scene Terrain)":
-            ("silent", "fields m_HeightmapPixelError, m_SplatMapDistance, m_HeightmapMaximumLOD, ...: 'Unloading "
-                       "21 unused Assets to reduce memory u' -> 'Unloading 23 unused Assets to reduce memory u'; "
-                       "52.7 % of Terrain-aniso-forced changed"),
-        "level5 flipped at data of CanvasRenderer (class 222) (scene Canvas)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID: 12.2 % of Canvas changed"),
-        "level5 flipped at data of Canvas (class 223) (scene Canvas)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: 'Canvas: canvas size "
-                       "640 480, position 320 240' -> 'Canvas render mode -1 is not one of 0 (screen'; 19.4 % of "
-                       "Canvas changed"),
-        "level5 flipped at data of RectTransform (class 224) (scene Canvas)":
-            ("silent", "fields m_Children.Array[7]: adds 'Transform hierarchy is broken: a child list names "
-                       "Transforms'; 7.2 % of Canvas changed"),
-        "level13 flipped at data of DistanceJoint2D (class 232) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_PathID, m_Enabled, m_EnableCollision, ...: Physics2D: Pendulum "
-                       "RodBob radius 2000..2000 mm, crosses at step -> 2000..5879 mm, crosses at step"),
-        "level13 flipped at data of HingeJoint2D (class 233) (scene Physics2D)":
-            ("unnamed", "the scene's script throws a NullReferenceException (PendulumRope.LateUpdate) and the "
-                       "scene fails on it, the file not named"),
-        "level13 flipped at data of ConstantForce2D (class 247) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: Physics2D: Currents "
-                       "Cork y 2522 Hopper y 3505 -> -42851"),
-        "level13 flipped at data of AreaEffector2D (class 249) (scene Physics2D)":
-            ("silent", "fields m_GameObject.m_FileID, m_GameObject.m_PathID, m_Enabled, ...: Physics2D: Wind Leaf "
-                       "x 20200 -> 19000"),
-        "level13 flipped at data of PlatformEffector2D (class 251) (scene Physics2D)":
-            ("unnamed", "the scene's script throws an IndexOutOfRangeException (CurrentsProbe.FixedUpdate) and the "
-                       "scene fails on it, the file not named"),
-        "level13 flipped at data of SurfaceEffector2D (class 252) (scene Physics2D)":
-            ("unnamed", "the scene's script throws an IndexOutOfRangeException (CurrentsProbe.FixedUpdate) and the "
-                       "scene fails on it, the file not named"),
-        "level13 flipped at data of BuoyancyEffector2D (class 253) (scene Physics2D)":
-            ("unnamed", "the scene's script throws an IndexOutOfRangeException (CurrentsProbe.FixedUpdate) and the "
-                       "scene fails on it, the file not named"),
+            ("silent", "'Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)', the file not named"),
         "sharedassets12.assets flipped at data of LightProbes (class 258) (scene Probes)":
-            ("silent", "fields m_Data.m_Tetrahedralization.m_Tetrahedra.Array[46]: 'Probes: light probes \"Probes "
-                       "Light Probes\": 1' -> \"Light probes 'Probes Light Probes' have a tet\"; 0.8 % of Probes-red "
-                       "changed"),
+            ("silent", "'Light probes 'Probes Light Probes' have a tetrahedralization that indexes outside its "
+                       "arrays', the file not named"),
     },
 }
+
 
 # The breakages of a run, by the problems player-damaged.py finds in it.
 BREAKAGES = {"crash": ("ended by signal", "crash report in the log"), "hang": ("still running after",),
