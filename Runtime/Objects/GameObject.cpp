@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/CacheWrap/CachedReader.h"
 
 namespace
 {
@@ -633,7 +634,10 @@ void Orvel::GameObject::Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Component, "m_Component", kComponentLinkMetaFlags);
         if constexpr (TransferFunction::IsReading())
+        {
+            RemoveUnreadComponents(transfer.GetCachedReader().GetSerializedFilePathName());
             ComponentListChangedInternal();
+        }
     }
     transfer.Transfer(m_Layer, "m_Layer");
     TransferConstantString(m_Name, "m_Name", kNoTransferFlags, kMemString, transfer);

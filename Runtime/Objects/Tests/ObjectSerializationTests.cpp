@@ -79,13 +79,18 @@ TEST_F(ObjectSerializationTest, UnderSkipObjectLinksAGameObjectLeavesItsComponen
     EXPECT_EQ(3, target.GetLayer());
 }
 
-TEST_F(ObjectSerializationTest, AComponentListEntryOfAnotherClassReadsAsNull)
+TEST_F(ObjectSerializationTest, AComponentListEntryOfAnotherClassReadsAsNullAndIsDropped)
 {
+    // The reference reads as null; an entry without its component is no
+    // component to any walk of the list, so the read drops it and names it.
     Orvel::GameObject& other = NewBareGameObject("NotAComponent");
     Orvel::GameObject& read = NewBareGameObject("");
-    ReadObject(GameObjectBytes(false, {{2, &other}}, 0, "Broken", 0, 0), read);
-    ASSERT_EQ(1, read.GetComponentCount());
-    EXPECT_EQ(nullptr, read.GetComponentPtrAtIndex(0));
+    LogRecorder log;
+    ReadObject(GameObjectBytes(false, {{2, &other}, {2, nullptr}}, 0, "Broken", 0, 0), read);
+    EXPECT_EQ(0, read.GetComponentCount());
+    EXPECT_EQ(std::vector<std::string>(
+                  2, "Component Component could not be loaded when loading game object. Cleaning up! (file \"MemoryStream\")"),
+              log.texts());
 }
 
 TEST_F(ObjectSerializationTest, AComponentStoresItsGameObjectAsAReference)
