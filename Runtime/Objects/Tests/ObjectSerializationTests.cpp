@@ -93,6 +93,39 @@ TEST_F(ObjectSerializationTest, AComponentListEntryOfAnotherClassReadsAsNullAndI
               log.texts());
 }
 
+TEST_F(ObjectSerializationTest, AStoredGameObjectWithoutItsComponentListIsNamed)
+{
+    // A stored tree whose list field has another name (a damaged name string):
+    // the game object reads no components, and says so with its file, rather
+    // than playing on with none in silence.
+    Orvel::GameObject& stored = NewBareGameObject("Stored");
+    Orvel::Component* component = NewObject<Orvel::Component>(ClassTraits_Component::kClassID);
+    Orvel::GameObject::AddComponentInternal(stored, *component);
+    const std::vector<uint8_t> bytes = WriteObject(stored);
+    TypeTree tree = GenerateTypeTree(stored);
+    TypeTree renamed = tree;
+    for (TypeTreeIterator child = renamed.Root().Children(); !child.IsNull(); child = child.Next())
+        if (strcmp(child.Name(), "m_Component") == 0)
+            renamed.AssignNameString(child, "m_Cnmponent");
+
+    LogRecorder log;
+    Orvel::GameObject& read = NewBareGameObject("");
+    ReadObjectSafe(renamed, bytes, read);
+    EXPECT_EQ(0, read.GetComponentCount());
+    EXPECT_STREQ("Stored", read.GetName()) << "the other fields are read";
+    EXPECT_EQ(std::vector<std::string>{"The stored game object holds no component list: it is read without components "
+                                       "(file \"MemoryStream\")"},
+              log.texts());
+
+    // Its own tree reads the list without a word.
+    LogRecorder clean;
+    Orvel::GameObject& again = NewBareGameObject("");
+    ReadObjectSafe(tree, bytes, again);
+    EXPECT_EQ(1, again.GetComponentCount());
+    EXPECT_TRUE(clean.texts().empty());
+    Orvel::GameObject::RemoveComponentFromGameObjectInternal(*component);
+}
+
 TEST_F(ObjectSerializationTest, AComponentStoresItsGameObjectAsAReference)
 {
     Orvel::GameObject& owner = NewBareGameObject("Owner");
