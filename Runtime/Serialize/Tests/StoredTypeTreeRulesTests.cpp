@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeIO.h"
 
@@ -99,6 +100,11 @@ TEST_F(StoredTypeTreeRulesTest, AGeneratedTreeBrokenInItsLevelsOffsetsOrSizesIsA
         // The array's children add up to 5: only being an array makes it -1.
         {"an array not -1", [&](TypeTree& t) { t.GetNode(array).m_ByteSize = 5; }},
         {"an array flag set on a parent with a size", [&](TypeTree& t) { t.GetNode(link).m_IsArray = 1; }},
+        // A flipped flags word sets the flag that a descendant aligns: readers
+        // then follow it into children the node does not have.
+        {"a leaf's meta flags flipped", [&](TypeTree& t) { t.GetNode(number).m_MetaFlag ^= 0xFFFFFFFFu; }},
+        {"a parent marked as aligning within children that do not",
+         [&](TypeTree& t) { t.GetNode(link).m_MetaFlag |= kChildAlignsFlag; }},
     };
     for (const auto& c : broken)
     {
