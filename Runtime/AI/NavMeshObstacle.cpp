@@ -255,16 +255,25 @@ void NavMeshObstacle::FitExtents()
 
 // Queries.
 
+const Transform* NavMeshObstacle::FindTransform() const
+{
+    // A game object whose stored component list was lost lists no transform:
+    // the obstacle then stands where a detached one does.
+    const Orvel::GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
+}
+
 void NavMeshObstacle::CurrentTransform(Vector3f& position, Quaternionf& rotation, Vector3f& scale) const
 {
-    if (GetGameObjectPtr() == nullptr)
+    const Transform* found = FindTransform();
+    if (found == nullptr)
     {
         position = Vector3f(0.0f, 0.0f, 0.0f);
         rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
         scale = Vector3f(1.0f, 1.0f, 1.0f);
         return;
     }
-    const Transform& transform = GetGameObject().GetComponentTransform();
+    const Transform& transform = *found;
     position = transform.GetPosition();
     rotation = transform.GetRotation();
     scale = transform.GetWorldScaleLossy();
@@ -272,9 +281,8 @@ void NavMeshObstacle::CurrentTransform(Vector3f& position, Quaternionf& rotation
 
 Vector3f NavMeshObstacle::GetWorldCenter() const
 {
-    if (GetGameObjectPtr() == nullptr)
-        return m_Center;
-    return GetGameObject().GetComponentTransform().TransformPoint(m_Center);
+    const Transform* transform = FindTransform();
+    return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
 }
 
 void NavMeshObstacle::GetWorldCenterAndAxes(Vector3f& center, Vector3f& axisX, Vector3f& axisY, Vector3f& axisZ) const

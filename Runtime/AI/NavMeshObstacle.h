@@ -13,6 +13,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 
+class Transform;
+
 enum NavMeshObstacleShape
 {
     kObstacleShapeCapsule = 0,
@@ -108,6 +110,8 @@ public:
     int m_Version;
 
 private:
+    /// The game object's transform; null without a game object or when its list holds none.
+    const Transform* FindTransform() const;
     void CurrentTransform(Vector3f& position, Quaternionf& rotation, Vector3f& scale) const;
     Vector3f WorldExtentsForScale(const Vector3f& scale) const;
 };

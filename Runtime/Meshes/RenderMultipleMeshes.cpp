@@ -336,7 +336,11 @@ void MultipleMeshRenderer::Run()
             continue;
         }
 
+        // A batch's vertices are written from their positions: a mesh without
+        // them (vertex data whose stored channels could not be read) is drawn
+        // singly, where its absent channels read default streams.
         const bool candidate = m_Data.allowDynamicBatching && buffers.indexBuffer != nullptr &&
+                               (firstChannels & (1u << kShaderChannelVertex)) != 0 &&
                                SubMeshIndices(*entry.shared, subMesh) != nullptr &&
                                subMesh.vertexCount <= kMaxDynamicBatchSubMeshVertices &&
                                subMesh.vertexCount * m_ChannelCount <= kMaxDynamicBatchVertexChannels &&
@@ -382,7 +386,8 @@ void MultipleMeshRenderer::Run()
                                                      nextLayout[channel].dimension != firstLayout[channel].dimension))
                     sameFormats = false;
             }
-            if (!sameFormats || (next.shared->m_VertexData.GetChannelMask() & m_Wanted) != available)
+            const uint32_t nextChannels = next.shared->m_VertexData.GetChannelMask();
+            if (!sameFormats || (nextChannels & m_Wanted) != available || !(nextChannels & (1u << kShaderChannelVertex)))
                 break;
             vertexTotal += nextSubMesh.vertexCount;
             indexTotal += addedIndices;

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameObject.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -9,8 +10,10 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/CacheWrap/CachedReader.h"
 
 namespace
 {
@@ -633,7 +636,18 @@ void Orvel::GameObject::Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Component, "m_Component", kComponentLinkMetaFlags);
         if constexpr (TransferFunction::IsReading())
+        {
+            const std::string file = transfer.GetCachedReader().GetSerializedFilePathName();
+            // Every stored form of a game object holds its list: data without
+            // one was damaged, and the object would play on with no transform.
+            if (!DidReadLastField(transfer))
+                ErrorStringObject(Format("The stored game object holds no component list: it is read without "
+                                         "components (file \"%s\")",
+                                         file.c_str()),
+                                  GetInstanceID());
+            RemoveUnreadComponents(file);
             ComponentListChangedInternal();
+        }
     }
     transfer.Transfer(m_Layer, "m_Layer");
     TransferConstantString(m_Name, "m_Name", kNoTransferFlags, kMemString, transfer);

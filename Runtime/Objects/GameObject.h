@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -269,6 +270,11 @@ private:
     bool WorkOutIsActive() const;
     /// EnsureUniqueTransform's work; returns the number of transform components counted.
     int EnsureUniqueTransformCount(bool laterWins, bool modifyPersistent);
+    /// After a read from file: removes the entries whose component could not
+    /// be had (a reference the stored data lost), each reported as the
+    /// consistency check reports it with the file named, since every walk of
+    /// the list takes its entries as components.
+    void RemoveUnreadComponents(const std::string& file);
     void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);
     /// SendMessageToEveryComponent's walk, from the component at index first on.
     void SendMessageToComponentsFrom(const MessageIdentifier& message, MessageData& data, size_t first);

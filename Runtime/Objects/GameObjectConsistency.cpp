@@ -154,6 +154,24 @@ int Orvel::GameObject::EnsureUniqueTransformCount(bool laterWins, bool modifyPer
     return found;
 }
 
+void Orvel::GameObject::RemoveUnreadComponents(const std::string& file)
+{
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        if (m_Component[i].second.GetPtr() != nullptr)
+        {
+            ++i;
+            continue;
+        }
+        const ClassIDType classID = m_Component[i].first;
+        m_Component.erase(m_Component.begin() + i);
+        if (classID != kUnregisteredComponentClassID)
+            ErrorStringObject(Format("Component %s could not be loaded when loading game object. Cleaning up! (file \"%s\")",
+                                     Object::ClassIDToString(classID), file.c_str()),
+                              GetInstanceID());
+    }
+}
+
 void Orvel::GameObject::CheckConsistency()
 {
     Super::CheckConsistency();

@@ -453,11 +453,18 @@ bool KeepsWrittenTreeRules(const TypeTree& tree)
         int64_t sum;
         bool hasChildren;
         bool varies;
+        bool childAligns;
     };
     std::vector<OpenParent> open;
     open.reserve(16);
     const auto close = [&](const OpenParent& parent) {
         const TypeTreeNode& node = tree.GetNode(parent.index);
+        // The flag that some descendant aligns is only ever set by aligning
+        // after a child or passed up from a child that has it: readers follow
+        // it into the node's children, so on a leaf or above children that do
+        // not align it misplaces every field after it.
+        if ((node.m_MetaFlag & kChildAlignsFlag) != 0 && !parent.childAligns)
+            return false;
         if (!parent.hasChildren)
         {
             const size_t basic = BasicTypeSize(tree.GetString(node.m_TypeStrOffset));
@@ -489,8 +496,10 @@ bool KeepsWrittenTreeRules(const TypeTree& tree)
                 parent.varies = true;
             else
                 parent.sum += node.m_ByteSize;
+            if ((node.m_MetaFlag & (kAlignBytesFlag | kChildAlignsFlag)) != 0)
+                parent.childAligns = true;
         }
-        open.push_back({i, 0, false, false});
+        open.push_back({i, 0, false, false, false});
     }
     for (; !open.empty(); open.pop_back())
     {

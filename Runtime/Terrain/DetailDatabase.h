@@ -173,6 +173,8 @@ public:
 
 private:
     int OwnerInstanceID() const;
+    /// " (terrain asset 'name', file "path")" of the owning asset, for the repair's line.
+    std::string AssetAndFile() const;
     /// A stored grid or patch whose arrays disagree with the counts is cleared.
     void RepairStoredGrid();
     /// Walks the patches and local ranges a rectangle of the detail grid touches.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Graphics/Tests/PlainRendererBounds.h"
 #include "Runtime/AI/Crowd/Crowd.h"
+#include "Runtime/AI/NavMeshCarveData.h"
 #include "Runtime/AI/Tests/NavComponentTestSupport.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -318,3 +320,31 @@ TEST_F(NavMeshObstacleTest, CrowdObstaclesFollowTheTransformUnlessCarvingAtRest)
     EXPECT_TRUE(crowd->IsValidObstacle(manager->GetObstacles()[1].crowdHandle));
 }
 } // namespace
+
+TEST_F(NavMeshObstacleTest, GameObjectWhoseStoredListWasLostGivesADetachedObstacle)
+{
+    // The game object read through a stored tree whose component list has
+    // another name: it lists nothing, while its obstacle, read from its own
+    // data, still names it.
+    NavMeshObstacle& stored = NewObstacle(Vector3f(1, 2, 3));
+    Orvel::GameObject& storedObject = stored.GetGameObject();
+    const std::vector<uint8_t> bytes = WriteObject(storedObject);
+    TypeTree tree = GenerateTypeTree(storedObject);
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        if (strcmp(child.Name(), "m_Component") == 0)
+            tree.AssignNameString(child, "m_Cnmponent");
+    Orvel::GameObject& read = *static_cast<Orvel::GameObject*>(Produce(Orvel::GameObject::GetClassIDStatic()));
+    ReadObjectSafe(tree, bytes, read);
+    ASSERT_EQ(0, read.GetComponentCount());
+    NavMeshObstacle& obstacle = Loose();
+    obstacle.SetGameObjectInternal(&read);
+
+    // It stands where an obstacle without a game object does.
+    obstacle.UpdateState();
+    EXPECT_EQ(Vector3f(0, 0, 0), obstacle.GetWorldCenter());
+    NavMeshCarveData carve;
+    obstacle.GetCarveData(carve);
+    EXPECT_EQ(Vector3f(0, 0, 0), carve.m_Position);
+    EXPECT_FALSE(obstacle.HasMoved(0.0f));
+    obstacle.SetGameObjectInternal(nullptr);
+}

@@ -15,9 +15,13 @@
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/Tests/MeshTreeRead.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -600,6 +604,47 @@ TEST_F(MeshDrawingTest, MeshesWithoutDataAreSkippedSilently)
     EXPECT_TRUE(device.draws.empty());
     EXPECT_TRUE(device.batches.empty());
     EXPECT_TRUE(log.texts().empty());
+}
+
+TEST_F(MeshDrawingTest, MeshesWhoseStoredChannelsWereLostAreDrawnSinglyNotBatched)
+{
+    // A stored tree whose vertex count node carries every meta flag but the
+    // one written: the vertex data's channel records are read out of step,
+    // so the mesh keeps its vertex count and indices but no channel at all.
+    Mesh* source = NewMesh(100);
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    TypeTree tree;
+    GenerateTypeTree(*source, &tree);
+    bool flipped = false;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        if (strcmp(TypeTreeIterator(&tree, i).Name(), "m_VertexCount") == 0)
+        {
+            tree.GetNode(i).m_MetaFlag ^= 0xFFFFFFFFu;
+            flipped = true;
+        }
+    }
+    ASSERT_TRUE(flipped);
+    Mesh* damaged = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+    {
+        LogRecorder log;
+        ReadMeshWithTree(tree, bytes, *damaged);
+        EXPECT_FALSE(log.texts().empty()) << "the damage is reported as it is read";
+    }
+    ASSERT_NE(0u, damaged->GetVertexData().GetVertexCount());
+    ASSERT_EQ(0u, damaged->GetVertexData().GetChannelMask() & (1u << kShaderChannelVertex));
+
+    // Three of them and a sound mesh: no batch holds a mesh without positions
+    // (its vertices would be written into a batch laid out without them).
+    Mesh* sound = NewMesh(100);
+    std::vector<BatchInstanceData> list = {Instance(NewRenderer(damaged)), Instance(NewRenderer(damaged)),
+                                           Instance(NewRenderer(damaged)), Instance(NewRenderer(sound)),
+                                           Instance(NewRenderer(sound))};
+    RenderList(list, kPositionNormalUV);
+    ASSERT_EQ(1u, device.batches.size()) << "the two sound meshes";
+    EXPECT_EQ(2, device.batches[0].meshes);
+    EXPECT_EQ(32u, device.batches[0].stride);
+    EXPECT_EQ(3u, device.draws.size()) << "each damaged mesh drawn singly";
 }
 
 TEST_F(MeshDrawingTest, JoinedStripsAreSeparatedByRepeatedIndices)

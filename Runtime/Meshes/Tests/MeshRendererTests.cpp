@@ -3,8 +3,14 @@
 #include <cstring>
 
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 TEST_F(MeshRendererTest, InstantiatedMeshIsMadeOnceAndPushedOnce)
 {
@@ -268,4 +274,53 @@ TEST_F(MeshRendererTest, MaterialListsKeepTheirEntriesAtEveryLength)
         expectList(renderer, expected);
         expectList(replaced, expected);
     }
+}
+
+TEST_F(MeshRendererTest, ListEntriesWhoseComponentWasLostAreDroppedAsTheyAreRead)
+{
+    // The game object's list read through a stored tree whose reference field
+    // has another name: every entry keeps its class and loses its component,
+    // as in a file whose tree's "m_PathID" was damaged (the in-memory form
+    // used here carries the reference in "m_FileID").
+    Mesh* rock = NewMesh("Rock");
+    Orvel::GameObject& stored = NewObjectWith(false, true);
+    dynamic_array<uint8_t> bytes = WriteStreamed(stored);
+    TypeTree tree;
+    GenerateTypeTree(stored, &tree);
+    int renamed = 0;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        if (strcmp(TypeTreeIterator(&tree, i).Name(), "m_FileID") == 0)
+        {
+            tree.AssignNameString(TypeTreeIterator(&tree, i), "m_FileJD");
+            ++renamed;
+        }
+    }
+    ASSERT_NE(0, renamed);
+    Orvel::GameObject& go = *NewObject<Orvel::GameObject>(Orvel::GameObject::GetClassIDStatic());
+    LogRecorder log;
+    {
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead transfer;
+        CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemDefault);
+        reader.InitRead(source, 0, bytes.size());
+        TransferObjectRoot(go, transfer);
+        reader.End();
+    }
+    // The entries are gone, each named, rather than kept for every walk of
+    // the list to take as a component.
+    EXPECT_EQ(0, go.GetComponentCount());
+    std::vector<std::string> expected;
+    for (int i = 0; i < stored.GetComponentCount(); ++i)
+        expected.push_back(std::string("Component ") + Object::ClassIDToString(stored.GetComponentClassIDAtIndex(i)) +
+                           " could not be loaded when loading game object. Cleaning up! (file \"MemoryStream\")");
+    EXPECT_EQ(expected, log.texts());
+    EXPECT_NE(0, stored.GetComponentCount());
+
+    // A filter added to it pushes its mesh to no renderer.
+    MeshFilter* filter =
+        static_cast<MeshFilter*>(AddComponentUnchecked(go, ClassTraits_MeshFilter::kClassID, nullptr, nullptr));
+    ASSERT_NE(nullptr, filter);
+    filter->SetSharedMesh(PPtr<Mesh>(rock));
+    EXPECT_EQ(rock->GetInstanceID(), filter->GetSharedMesh().GetInstanceID());
 }

@@ -79,13 +79,51 @@ TEST_F(ObjectSerializationTest, UnderSkipObjectLinksAGameObjectLeavesItsComponen
     EXPECT_EQ(3, target.GetLayer());
 }
 
-TEST_F(ObjectSerializationTest, AComponentListEntryOfAnotherClassReadsAsNull)
+TEST_F(ObjectSerializationTest, AComponentListEntryOfAnotherClassReadsAsNullAndIsDropped)
 {
+    // The reference reads as null; an entry without its component is no
+    // component to any walk of the list, so the read drops it and names it.
     Orvel::GameObject& other = NewBareGameObject("NotAComponent");
     Orvel::GameObject& read = NewBareGameObject("");
-    ReadObject(GameObjectBytes(false, {{2, &other}}, 0, "Broken", 0, 0), read);
-    ASSERT_EQ(1, read.GetComponentCount());
-    EXPECT_EQ(nullptr, read.GetComponentPtrAtIndex(0));
+    LogRecorder log;
+    ReadObject(GameObjectBytes(false, {{2, &other}, {2, nullptr}}, 0, "Broken", 0, 0), read);
+    EXPECT_EQ(0, read.GetComponentCount());
+    EXPECT_EQ(std::vector<std::string>(
+                  2, "Component Component could not be loaded when loading game object. Cleaning up! (file \"MemoryStream\")"),
+              log.texts());
+}
+
+TEST_F(ObjectSerializationTest, AStoredGameObjectWithoutItsComponentListIsNamed)
+{
+    // A stored tree whose list field has another name (a damaged name string):
+    // the game object reads no components, and says so with its file, rather
+    // than playing on with none in silence.
+    Orvel::GameObject& stored = NewBareGameObject("Stored");
+    Orvel::Component* component = NewObject<Orvel::Component>(ClassTraits_Component::kClassID);
+    Orvel::GameObject::AddComponentInternal(stored, *component);
+    const std::vector<uint8_t> bytes = WriteObject(stored);
+    TypeTree tree = GenerateTypeTree(stored);
+    TypeTree renamed = tree;
+    for (TypeTreeIterator child = renamed.Root().Children(); !child.IsNull(); child = child.Next())
+        if (strcmp(child.Name(), "m_Component") == 0)
+            renamed.AssignNameString(child, "m_Cnmponent");
+
+    LogRecorder log;
+    Orvel::GameObject& read = NewBareGameObject("");
+    ReadObjectSafe(renamed, bytes, read);
+    EXPECT_EQ(0, read.GetComponentCount());
+    EXPECT_STREQ("Stored", read.GetName()) << "the other fields are read";
+    EXPECT_EQ(std::vector<std::string>{"The stored game object holds no component list: it is read without components "
+                                       "(file \"MemoryStream\")"},
+              log.texts());
+
+    // Its own tree reads the list without a word.
+    LogRecorder clean;
+    Orvel::GameObject& again = NewBareGameObject("");
+    ReadObjectSafe(tree, bytes, again);
+    EXPECT_EQ(1, again.GetComponentCount());
+    EXPECT_TRUE(clean.texts().empty());
+    Orvel::GameObject::RemoveComponentFromGameObjectInternal(*component);
 }
 
 TEST_F(ObjectSerializationTest, AComponentStoresItsGameObjectAsAReference)

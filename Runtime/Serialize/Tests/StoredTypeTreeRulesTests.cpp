@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeIO.h"
 
@@ -115,6 +116,11 @@ TEST_F(StoredTypeTreeRulesTest, AGeneratedTreeBrokenInItsLevelsOffsetsOrSizesIsA
          [&](TypeTree& t) { t.GetNode(number).m_NameStrOffset = t.CreateString("m_Speed") + 7; }},
         {"a type name offset into the middle of a string",
          [&](TypeTree& t) { t.GetNode(link).m_TypeStrOffset = t.CreateString("Transform2") + 1; }},
+        // A flipped flags word sets the flag that a descendant aligns: readers
+        // then follow it into children the node does not have.
+        {"a leaf's meta flags flipped", [&](TypeTree& t) { t.GetNode(number).m_MetaFlag ^= 0xFFFFFFFFu; }},
+        {"a parent marked as aligning within children that do not",
+         [&](TypeTree& t) { t.GetNode(link).m_MetaFlag |= kChildAlignsFlag; }},
     };
     for (const auto& c : broken)
     {

@@ -285,6 +285,7 @@ TEST_F(DetailDatabaseTest, StoredGridsThatDisagreeWithTheirCountsAreClearedWithO
     for (const Case& c : cases)
     {
         TerrainData& data = NewDetailAsset(16, 8);
+        data.SetName("Hill");
         DetailDatabase& details = data.GetDetailDatabase();
         details.m_PatchCount = c.patchCount;
         details.m_PatchSamples = c.samples;
@@ -297,7 +298,10 @@ TEST_F(DetailDatabaseTest, StoredGridsThatDisagreeWithTheirCountsAreClearedWithO
         LogRecorder log;
         details.ValidateDetails();
         ASSERT_EQ(1u, log.entries().size()) << c.what;
-        EXPECT_EQ("Terrain detail data is inconsistent: the detail layers were cleared.", log.entries()[0].text);
+        // The asset is named (and its file, when it lies in one), as the
+        // terrain's other repairs of damaged data name theirs.
+        EXPECT_EQ("Terrain detail data is inconsistent: the detail layers were cleared. (terrain asset 'Hill')",
+                  log.entries()[0].text);
         EXPECT_EQ(data.GetInstanceID(), log.entries()[0].instanceID);
         EXPECT_EQ(c.expectedCount, details.GetPatchCount()) << c.what;
         EXPECT_EQ(c.expectedSamples, details.GetPatchSamples()) << c.what;
