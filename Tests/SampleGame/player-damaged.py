@@ -5,7 +5,7 @@ by no signal, with status 1 and a log line naming the damaged file; damage that
 is harmless by construction (listed below) must leave the sample playing to its
 end with status 0. The runs of one group go concurrently.
 
-  player-damaged.py <SampleGame build folder> <group> [--jobs N]
+  player-damaged.py <SampleGame build folder> <group> [--jobs N] [--only <pattern of case names>]
 
 Groups: one per data file (its name; "level1" is played as the scene the
 driver loads), "folders", "options", "terrain-asset" (the terrain scene's
@@ -14,8 +14,19 @@ audio scene's clips, loose and packed), and one per kind of file swept over
 every scene that has one: "later-shared-assets" (each later scene's shared
 assets), "scene-resources" (each scene's resource file); "script-fields"
 (a script's stored fields out of their class's order, which plays on).
+
+The sweep (damaged_sweep.py says how each run is judged): "sweep-deleted",
+"sweep-halved", "sweep-flipped-levels", "sweep-flipped-assets" and
+"sweep-flipped-data" damage every file the game reads, one copy at a time,
+each played as the scene that reads it and compared with that scene's clean
+run, which "sweep-clean" keeps in the build folder (a group without it runs
+the clean runs it needs first). Each run's result is printed with it, and the
+count of each result at the end. A run that damaged_sweep.KNOWN lists (a fault
+the engine still has) prints "known" while it fails as listed, and the count
+of those ends the output.
 """
 
+import collections
 import concurrent.futures
 import json
 import os
@@ -29,6 +40,7 @@ import sys
 import tempfile
 import time
 
+import damaged_sweep
 import sample_run
 
 # Players of the sanitizer trees run several times slower than the plain
@@ -41,6 +53,7 @@ LIMIT = 20.0 * TIME_SCALE  # seconds a run may take by itself
 WINDOWED_LIMIT = 2 * LIMIT
 SAFETY = 90.0 * TIME_SCALE  # a hang is ended here, so that it fails instead of blocking
 MAX_LOG = 1 << 20  # a log past this is a flood
+FLOOD_KILL = 64 << 20  # a run whose log passes this is ended
 FRAMES = "30"
 
 
@@ -252,35 +265,6 @@ def hostile_terrain_cases():
 # A script's stored fields out of their class's order -------------------
 
 
-def object_entries(data):
-    """The object table of a serialized file as the sample writes it (format
-    14 or later, little-endian): for each object its class ID, where its
-    bytes lie in the file, and where its entry stores their size."""
-    _, _, version, data_offset = struct.unpack_from(">IIII", data, 0)
-    if version < 14 or data[16] != 0:
-        raise RuntimeError("not a little-endian serialized file of format 14 or later")
-    start = 20
-    p = data.index(b"\0", start) + 1 + 4  # the version string, the target platform
-    trees = data[p]
-    types = struct.unpack_from("<i", data, p + 1)[0]
-    p += 5
-    for _ in range(types):
-        type_id = struct.unpack_from("<i", data, p)[0]
-        p += 4 + (16 if type_id < 0 else 0) + 16
-        if trees:
-            nodes, strings = struct.unpack_from("<II", data, p)
-            p += 8 + 24 * nodes + strings
-    count = struct.unpack_from("<i", data, p)[0]
-    p += 4
-    entries = []
-    for _ in range(count):
-        p = start + ((p - start + 3) & ~3)
-        byte_start, byte_size, _, class_id = struct.unpack_from("<IIiH", data, p + 8)
-        entries.append({"class": class_id, "start": data_offset + byte_start, "size": byte_size, "size at": p + 12})
-        p += 24 + (1 if version >= 15 else 0)
-    return entries
-
-
 def cut_last_script_field(path):
     """The Services scene's "Services Fields In Order" (its script's fields
     stored in the class's order, "added" last as 9) made to end before that
@@ -290,7 +274,7 @@ def cut_last_script_field(path):
     with open(path, "rb") as f:
         data = bytearray(f.read())
     title = struct.pack("<i", 4) + b"tour"
-    found = [e for e in object_entries(bytes(data)) if e["class"] == 114 and
+    found = [e for e in damaged_sweep.parse_serialized(bytes(data))["objects"] if e["class"] == 114 and
              title in data[e["start"]:e["start"] + e["size"]] and
              data[e["start"] + e["size"] - 4:e["start"] + e["size"]] == struct.pack("<i", 9)]
     if len(found) != 1:
@@ -423,6 +407,113 @@ def scene_resource_cases(samples):
                           expect="plays", env={"ORVEL_SAMPLE_SCENE": scene}, check=named))
     if not cases:
         raise RuntimeError("the sample holds no resource file")
+    return cases
+
+# Every file the game reads, deleted, halved and flipped ----------------------
+
+SWEEP_GROUPS = {
+    "sweep-deleted": "every file deleted",
+    "sweep-halved": "every file cut to half",
+    "sweep-flipped-levels": "each level's type tree nodes, tree strings and object table flipped",
+    "sweep-flipped-assets": "the same places of every shared assets, Resources and settings file",
+    "sweep-flipped-data": "object data of every class, the assemblies' metadata, strings and code, the samples",
+}
+
+
+class SweepCase(Case):
+    """One damaged copy of the sweep, played as the scene that reads the file;
+    its result (damaged_sweep's classes) is left in result."""
+
+    def __init__(self, relative, way, spoil, scene, place=None):
+        name = os.path.basename(relative)
+        super().__init__("%s %s%s (scene %s)" % (name, way, " at " + place[0] if place else "", scene),
+                         spoil=spoil, expect="sweep", env={} if scene == "Main" else {"ORVEL_SAMPLE_SCENE": scene})
+        self.file, self.way, self.scene, self.place = relative, way, scene, place
+        self.clean = None  # the scene's clean run, set before the runs start
+        # A hang of the sweep fails as well at half the other groups' limit,
+        # without holding the sweep.
+        self.safety = 2 * LIMIT
+        self.result = ("broken", "")
+        self.check = self.classify
+
+    def classify(self, run):
+        status, lines = run["status"], run["log"]
+        if status in ("hang", "flood") or status not in (0, 1) or run["elapsed"] > self.limit or \
+                any("Receiving unhandled" in line or "Native Crash" in line for line in lines):
+            named = damaged_sweep.naming_line(lines, os.path.basename(self.file), run["root"])
+            self.result = ("broken", "status %s after %.1f s%s" % (status, run["elapsed"],
+                                                                    ", named: " + named[:160] if named else ""))
+            return []  # the run's own problems say why
+        named = damaged_sweep.naming_line(lines, os.path.basename(self.file), run["root"])
+        if named:
+            self.result = ("named", "status %d: %s" % (status, named[:160]))
+            return []
+        if status == 1:
+            self.result = ("unnamed", "status 1")
+            return ["status 1 and no log line names %s" % os.path.basename(self.file)]
+        changed = damaged_sweep.differences(damaged_sweep.normal_lines(lines, run["scratch"]), run["home"], self.clean)
+        if not changed:
+            self.result = ("clean", "")
+            return []
+        allowed = damaged_sweep.ALLOWED.get((self.file, self.place[0])) if self.place else None
+        self.result = ("allowed" if allowed else "silent", "; ".join(changed))
+        if allowed:
+            return []
+        return ["status 0, %s not named, and the scene differs from its clean run (the flip at %d: %s): %s" %
+                (os.path.basename(self.file), self.place[1], self.place[2], "; ".join(changed)) if self.place else
+                "status 0, %s not named, and the scene differs from its clean run: %s" %
+                (os.path.basename(self.file), "; ".join(changed))]
+
+
+def sweep_cases(samples, group):
+    files = damaged_sweep.swept_files(samples)
+    data = damaged_sweep.data_folder(samples)
+
+    def at(relative, offset, count):
+        return lambda b, d: damaged_sweep.flip_bytes(os.path.join(d, relative), offset, count)
+    cases = []
+    for relative, kind, scene in files:
+        path = os.path.join(data, relative)
+        if group == "sweep-deleted":
+            cases.append(SweepCase(relative, "deleted", lambda b, d, r=relative: delete(os.path.join(d, r)), scene))
+        elif group == "sweep-halved":
+            cases.append(SweepCase(relative, "halved", lambda b, d, r=relative: halve(os.path.join(d, r)), scene))
+        elif (group == "sweep-flipped-levels" and kind == "level") or \
+                (group == "sweep-flipped-assets" and kind in ("shared-assets", "resources", "settings")):
+            with open(os.path.realpath(path), "rb") as f:
+                places = damaged_sweep.metadata_places(f.read())
+            for place, (offset, count, what) in places.items():
+                cases.append(SweepCase(relative, "flipped", at(relative, offset, count), scene, (place, offset, what)))
+        elif group == "sweep-flipped-data" and kind in ("assembly", "resource"):
+            places = damaged_sweep.assembly_places(path) if kind == "assembly" else damaged_sweep.resource_places(path)
+            for place, (offset, count, what) in places.items():
+                cases.append(SweepCase(relative, "flipped", at(relative, offset, count), scene, (place, offset, what)))
+    if group == "sweep-flipped-data":
+        scenes = {relative: scene for relative, _, scene in files}
+        for (relative, place), (offset, count, what) in damaged_sweep.data_places(samples, files).items():
+            cases.append(SweepCase(relative, "flipped", at(relative, offset, count), scenes[relative],
+                                   (place, offset, what)))
+    # The long scenes first, so that the two runs at a time end together.
+    slow = {"Audio": 0, "Physics": 1, "Showcase": 2, "Deferred": 3}
+    cases.sort(key=lambda c: slow.get(c.scene, len(slow)))
+    return cases
+
+
+def clean_cases(scenes):
+    """A clean run of each scene, kept for the sweep."""
+    cases = []
+    for scene in scenes:
+        case = Case("clean run of scene " + scene, expect="clean", env={} if scene == "Main" else
+                    {"ORVEL_SAMPLE_SCENE": scene})
+        case.scene = scene
+
+        def check(run, case=case):
+            if run["status"] != 0:
+                return ["the clean run ended with status %s" % run["status"]]
+            damaged_sweep.keep_clean(run["samples"], case.scene, run["scratch"], run["log"], run["home"])
+            return []
+        case.check = check
+        cases.append(case)
     return cases
 
 
@@ -664,23 +755,38 @@ def run_case(samples, root, case, display):
         command += ["-logFile", log]
     command += args
     started = time.monotonic()
-    try:
-        done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, timeout=SAFETY)
-        status, stderr = done.returncode, done.stderr.decode(errors="replace").splitlines()
-    except subprocess.TimeoutExpired as expired:
-        status, stderr = "hang", (expired.stderr or b"").decode(errors="replace").splitlines()
+    safety = getattr(case, "safety", SAFETY)
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=errors)
+        # Watched while it runs: a hang is ended at the safety limit, a log
+        # flood long before it fills the disk.
+        status = None
+        while status is None:
+            try:
+                status = process.wait(timeout=0.25)
+            except subprocess.TimeoutExpired:
+                flooded = os.path.exists(log) and os.path.getsize(log) > FLOOD_KILL
+                if flooded or time.monotonic() - started > safety:
+                    process.kill()
+                    process.wait()
+                    status = "flood" if flooded else "hang"
+        errors.seek(0)
+        stderr = errors.read(MAX_LOG).decode(errors="replace").splitlines()
     elapsed = time.monotonic() - started
     size = os.path.getsize(log) if os.path.exists(log) else 0
     lines = []
     if os.path.exists(log):
         with open(log, "rb") as f:
             lines = f.read(MAX_LOG).decode(errors="replace").splitlines()
-    run = {"status": status, "elapsed": elapsed, "log": lines, "stderr": stderr, "home": home, "scratch": scratch}
+    run = {"status": status, "elapsed": elapsed, "log": lines, "stderr": stderr, "home": home, "scratch": scratch,
+           "root": root, "samples": samples}
 
     problems = []
     if status == "hang":
-        problems.append(f"still running after {SAFETY:.0f} s")
+        problems.append(f"still running after {safety:.0f} s")
+    elif status == "flood":
+        problems.append(f"ended when its log passed {FLOOD_KILL >> 20} MB")
     elif status < 0:
         problems.append(f"ended by signal {-status}")
     elif elapsed > case.limit:
@@ -712,6 +818,8 @@ def run_case(samples, root, case, display):
         problems += case.check(run)
     if os.path.isdir(data):
         os.chmod(data, 0o755)  # the read-only copy must stay removable
+    if case.expect in ("sweep", "clean"):
+        shutil.rmtree(scratch, ignore_errors=True)  # hundreds of copies: each goes when read
     return case.name, elapsed, problems, lines
 
 
@@ -721,8 +829,22 @@ def main():
         return 2
     samples, group = sys.argv[1], sys.argv[2]
     jobs = int(sys.argv[sys.argv.index("--jobs") + 1]) if "--jobs" in sys.argv else 2
-    cases = groups(samples)[group]
     root = tempfile.mkdtemp(prefix="orvel-damaged-")
+    if group == "sweep-clean":
+        stamp = os.path.join(damaged_sweep.clean_folder(samples), "stamp.txt")
+        if os.path.exists(stamp):
+            os.unlink(stamp)
+        cases = clean_cases(sample_run.build_scenes())
+    elif group in SWEEP_GROUPS:
+        cases = sweep_cases(samples, group)
+        if not prepare_clean(samples, root, cases, jobs):
+            shutil.rmtree(root, ignore_errors=True)
+            return 1
+    else:
+        cases = groups(samples)[group]
+    if "--only" in sys.argv:  # the cases whose names match a pattern, to look at one again
+        only = re.compile(sys.argv[sys.argv.index("--only") + 1])
+        cases = [case for case in cases if only.search(case.name)]
     server, display = (None, None)
     if any(getattr(c, "windowed", False) for c in cases):
         server, display = start_xvfb(root)
@@ -730,17 +852,34 @@ def main():
             cases = [c for c in cases if not getattr(c, "windowed", False)]
             print("no Xvfb: the windowed cases are skipped")
     passed = failed = 0
+    results = {case.name: case for case in cases if isinstance(case, SweepCase)}
+    known = damaged_sweep.KNOWN.get(group, {}) if results else {}
+    still_known = collections.Counter()
+    if known and "--only" not in sys.argv:
+        for name in sorted(set(known) - set(results)):
+            failed += 1
+            print(f"FAIL {name}: KNOWN lists a run the sweep no longer makes: remove it from KNOWN")
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
             for name, elapsed, problems, lines in pool.map(lambda c: run_case(samples, root, c, display), cases):
+                result = results.get(name)
+                said = " [%s%s]" % (result.result[0], ": " + result.result[1] if result.result[1] else "") \
+                    if result else ""
+                if name in known:
+                    problems = damaged_sweep.against_known(known[name], result.result[0], problems,
+                                                           sanitized=TIME_SCALE > 1)
+                    if not problems:
+                        still_known[known[name][0]] += 1
+                        print(f"known {name} ({elapsed:.1f} s){said}: {known[name][1]}")
+                        continue
                 if problems:
                     failed += 1
-                    print(f"FAIL {name} ({elapsed:.1f} s): " + "; ".join(problems))
+                    print(f"FAIL {name} ({elapsed:.1f} s){said}: " + "; ".join(problems))
                     for line in [l for l in lines if l.strip() and "GL_" not in l][-8:]:
                         print("    " + line[:300])
                 else:
                     passed += 1
-                    print(f"ok   {name} ({elapsed:.1f} s)")
+                    print(f"ok   {name} ({elapsed:.1f} s){said}")
     finally:
         if server:
             server.kill()
@@ -751,8 +890,33 @@ def main():
                 if not os.path.islink(path):
                     os.chmod(path, 0o755)
         shutil.rmtree(root, ignore_errors=True)
-    print(f"{passed} passed, {failed} failed")
+    if results:
+        tally = collections.Counter(case.result[0] for case in results.values())
+        print("results: " + ", ".join("%s %d" % (kind, tally[kind]) for kind in
+                                      ("named", "clean", "allowed", "silent", "unnamed", "broken") if tally[kind]))
+        print("KNOWN: %d runs still fail as recorded%s" % (sum(still_known.values()), "".join(
+            ", %s %d" % (way, still_known[way]) for way in damaged_sweep.FAILING_WAYS if still_known[way])))
+    if group == "sweep-clean" and failed == 0:
+        damaged_sweep.write_stamp(samples)
+    print(f"{passed} passed, " + (f"{sum(still_known.values())} known, " if known else "") + f"{failed} failed")
     return 0 if failed == 0 else 1
+
+
+def prepare_clean(samples, root, cases, jobs):
+    """Gives each sweep case the clean run of its scene: the one the group
+    "sweep-clean" kept for this build, or one run now."""
+    scenes = sorted({case.scene for case in cases})
+    missing = [scene for scene in scenes if damaged_sweep.load_clean(samples, scene) is None]
+    if missing:
+        print("clean runs of %d scenes" % len(missing))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            for name, _, problems, _ in pool.map(lambda c: run_case(samples, root, c, None), clean_cases(missing)):
+                if problems:
+                    print(f"FAIL {name}: " + "; ".join(problems))
+                    return False
+    for case in cases:
+        case.clean = damaged_sweep.load_clean(samples, case.scene, stamped=not missing)
+    return True
 
 
 if __name__ == "__main__":

@@ -31,7 +31,6 @@ import os
 import random
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -39,6 +38,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import damaged_sweep  # noqa: E402
 import sample_run  # noqa: E402
 
 _spec = importlib.util.spec_from_file_location("player_damaged", os.path.join(HERE, "player-damaged.py"))
@@ -56,28 +56,6 @@ NODE_FIELDS = (("version", 0, 2), ("level", 2, 1), ("is array", 3, 1), ("type na
 # The stored trees -----------------------------------------------------------
 
 
-def stored_trees(data):
-    """(type ID, offset of the blob, node count, string size) of each type of
-    a serialized file as the sample writes it (format 14 or later,
-    little-endian, type trees present)."""
-    _, _, version, _ = struct.unpack_from(">IIII", data, 0)
-    if version < 14 or data[16] != 0:
-        return []
-    p = data.index(b"\0", 20) + 1 + 4
-    present = data[p]
-    count = struct.unpack_from("<i", data, p + 1)[0]
-    p += 5
-    trees = []
-    for _ in range(count):
-        type_id = struct.unpack_from("<i", data, p)[0]
-        p += 4 + (16 if type_id < 0 else 0) + 16
-        if present:
-            nodes, strings = struct.unpack_from("<II", data, p)
-            trees.append((type_id, p, nodes, strings))
-            p += 8 + NODE_SIZE * nodes + strings
-    return trees
-
-
 def positions_of(folder):
     """Every node and every own string of every stored tree in the data folder:
     dicts of file, kind ("node" or "string"), offset, length and a label."""
@@ -89,12 +67,16 @@ def positions_of(folder):
             continue
         with open(path, "rb") as f:
             data = f.read()
-        for type_id, blob, nodes, size in stored_trees(data):
-            first = blob + 8
+        try:
+            types = damaged_sweep.parse_serialized(data)["types"]
+        except ValueError:  # not a serialized file of a format that stores trees
+            continue
+        for tree in types:
+            type_id, first, nodes, size = tree["type"], tree["nodes at"], tree["nodes"], tree["string size"]
             for i in range(nodes):
                 found.append({"file": name, "kind": "node", "offset": first + NODE_SIZE * i, "length": NODE_SIZE,
                               "label": "type %d node %d" % (type_id, i)})
-            strings = first + NODE_SIZE * nodes
+            strings = tree["strings at"]
             start = 0
             buffer = data[strings:strings + size]
             while start < size:
@@ -254,13 +236,7 @@ def classify(position, run, reference):
 
 def flip_damage(position):
     def damage(data):
-        path = os.path.join(data, position["file"])
-        damaged.own_copy(path)
-        with open(path, "r+b") as f:
-            f.seek(position["offset"])
-            original = f.read(position["length"])
-            f.seek(position["offset"])
-            f.write(bytes(b ^ 0xFF for b in original))
+        damaged_sweep.flip_bytes(os.path.join(data, position["file"]), position["offset"], position["length"])
     return damage
 
 
