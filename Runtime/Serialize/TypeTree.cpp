@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Objects/Strings/CommonStringTable.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 namespace
 {

@@ -167,7 +167,7 @@ TEST_F(StoredTypeTreeRulesTest, TheRulesLeaveEveryWrittenKindOfTreeReadable)
     // Identifiers of any script are valid UTF-8 names, and the writers' own
     // names hold spaces, digits, brackets, dots and angle brackets.
     TypeTree legalNames = generated;
-    const char* const names[] = {"m_Gr\xC3\xB6\xC3\x9F" "e",    // m_Größe
+    const char* const names[] = {"m_Gr\xC3\xB6\xC3\x9F\x65", // m_Größe
                                  "\xE5\x90\x8D\xE5\x89\x8D", // 名前
                                  "m_\xF0\x9D\x90\x80",         // a letter beyond the basic plane
                                  "image data",
