@@ -20,16 +20,10 @@
 #include "Runtime/Serialize/TimeSliceAwakeFromLoadQueue.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
 const int kHideFlagKeptAcrossLoad = 4;
-
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
 }
 
 bool IsDataFolderFile(const std::string& path)
@@ -43,7 +37,7 @@ bool IsDataFolderFile(const std::string& path)
         if (StrICmp(path.c_str(), builtin) == 0)
             return false;
     }
-    return !path.empty() && !StartsWith(path, "archive:") && !StartsWith(path, "mem:");
+    return !path.empty() && !BeginsWith(path.c_str(), "archive:") && !BeginsWith(path.c_str(), "mem:");
 }
 
 std::vector<std::string> MissingExternalFiles(PersistentManager& pm, const std::string& path)
