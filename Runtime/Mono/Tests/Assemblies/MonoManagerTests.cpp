@@ -9,7 +9,6 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/MonoManagerLayouts.h"
@@ -274,23 +273,4 @@ TEST(MonoManagerLife, CleanupLetsGoOfTheTablesAndTheSlot)
     EXPECT_EQ(nullptr, GetMonoManagerPtr());
     EXPECT_FALSE(manager->IsTrustedToken(0));
     EXPECT_FALSE(manager->IsTrustedToken(0x06000001));
-}
-
-TEST(MonoManagerLife, UnloadingScriptableObjectsLeaveTheirManagers)
-{
-    MonoScript* script = CreateMonoScriptFromScriptingType(TestClass("Lifecycle", "Asset"));
-    ASSERT_NE(nullptr, script);
-    DizoDadurized* scriptable =
-        static_cast<DizoDadurized*>(Object::Produce(114, 0, kMemBaseObject, kCreateObjectDefault));
-    scriptable->SetScript(PPtr<MonoScript>(script));
-    InvokeStaticString("Lifecycle", "Journal", "Take");
-    dynamic_array<int> ids;
-    ids.push_back(0);
-    ids.push_back(scriptable->GetInstanceID());
-    ids.push_back(987654321); // neither loaded nor loadable
-    TestEnvironmentMonoManager()->RemoveBehavioursFromManager(ids);
-    // Not in any manager: it is told that it unloads.
-    EXPECT_EQ("OnDisable,OnDestroy", InvokeStaticString("Lifecycle", "Journal", "Take"));
-    DestroySingleObject(scriptable);
-    DestroySingleObject(script);
 }

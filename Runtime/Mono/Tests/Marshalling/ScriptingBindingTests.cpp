@@ -6,7 +6,6 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/MonoTypes/ICallString.h"
-#include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
