@@ -1,8 +1,9 @@
 #pragma once
 
-// The core's calls of the utility group (Runtime/ScriptingBindings/WWW): Hash128
-// parsing and printing, the console log writer and the event queue. The group
-// registers them in its table's order, between and after the download class's.
+// The core's calls of the utility group (Runtime/ScriptingBindings/WWW):
+// Hash128 parsing and printing, the console log writer and the event queue.
+// The group registers them in its table's order, before and after the
+// download class's.
 
 #include <cstdint>
 
