@@ -1,16 +1,13 @@
 // The director's script calls: a player component's play, stop and clock,
-// the managed face of playable graph nodes (the engine playable in the
-// managed object's m_Ptr, "GetRef" when it is gone), and the read-only facts
-// of a motion.
+// and the managed face of playable graph nodes (the engine playable in the
+// managed object's m_Ptr, "GetRef" when it is gone).
 
 #include <mono/metadata/object.h>
 
-#include "Runtime/Animation/Motion.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Director/Playable.h"
-#include "Runtime/Math/Vector3.h"
 #include "Runtime/ScriptingBindings/Core/BindingObjects.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
@@ -152,38 +149,20 @@ MonoArray* Playable_CUSTOM_GetInputs(MonoObject* self) { return ConnectedArray(s
 MonoArray* Playable_CUSTOM_GetOutputs(MonoObject* self) { return ConnectedArray(self, false); }
 void Playable_CUSTOM_GetInputsInternal(MonoObject* playable, MonoObject* list) { FillConnectedList(playable, list, true); }
 void Playable_CUSTOM_GetOutputsInternal(MonoObject* playable, MonoObject* list) { FillConnectedList(playable, list, false); }
-
-// Motion.
-
-float Motion_Get_Custom_PropAverageDuration(MonoObject* self) { return Self<Motion>(self).GetAverageDuration(); }
-float Motion_Get_Custom_PropAverageAngularSpeed(MonoObject* self) { return Self<Motion>(self).GetAverageAngularSpeed(); }
-void Motion_CUSTOM_INTERNAL_get_averageSpeed(MonoObject* self, Vector3f* value) { *value = Self<Motion>(self).GetAverageSpeed(); }
-float Motion_Get_Custom_PropApparentSpeed(MonoObject* self) { return Self<Motion>(self).GetApparentSpeed(); }
-bool Motion_Get_Custom_PropIsLooping(MonoObject* self) { return Self<Motion>(self).IsLooping(); }
-bool Motion_Get_Custom_PropLegacy(MonoObject* self) { return Self<Motion>(self).IsLegacy(); }
-bool Motion_Get_Custom_PropIsHumanMotion(MonoObject* self) { return Self<Motion>(self).IsHumanMotion(); }
-bool Motion_CUSTOM_ValidateIfRetargetable(MonoObject*, unsigned char) { return false; }
-bool Motion_Get_Custom_PropIsAnimatorMotion(MonoObject*) { return false; }
 }
 
 #define ORVEL_ICALL_GROUP Playable
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/PlayableBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Director/PlayableBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kPlayable_IcallCount == 21, "the playable registers 21 calls");
 
 void ExportDirectorPlayerBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/DirectorPlayerBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Director/DirectorPlayerBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }
 
 void ExportPlayableBindings()
 {
     RegisterInternalCallTable(s_Playable_IcallNames, s_Playable_IcallFuncs, kPlayable_IcallCount);
-}
-
-void ExportMotionBindings()
-{
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Animation/MotionBindings.inc"
-#include "Runtime/ScriptingBindings/Core/InternalCallRegistration.h"
 }

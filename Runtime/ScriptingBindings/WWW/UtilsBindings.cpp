@@ -1,6 +1,8 @@
-// The internal calls of the utility group: Hash128 parsing and printing, the
-// managed WWW download class (a wrapper holding one reference to a native
-// download in its pointer field), the console log writer and the event queue.
+// The internal calls of the utility group: the managed WWW download class (a
+// wrapper holding one reference to a native download in its pointer field),
+// which makes textures, audio clips, movies and asset bundles of what it
+// downloaded. The group's Hash128, console log writer and event queue calls
+// bind the core (Runtime/ScriptingBindings/Core/CoreUtilityBindings.h).
 
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/ScriptingBindings/Core/BindingObjects.h"
+#include "Runtime/ScriptingBindings/Core/CoreUtilityBindings.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -68,18 +71,6 @@ void StoreDownload(MonoObject* self, WWW* download)
     DownloadWrapper(self).SetPtr(download);
     if (previous != nullptr)
         previous->Release();
-}
-
-// OrvelEngine.Hash128
-
-void Hash128_CUSTOM_INTERNAL_CALL_Parse(MonoString* hashString, Hash128* value)
-{
-    *value = StringToHash128(ICallString(hashString).AsUTF8());
-}
-
-MonoString* Hash128_CUSTOM_Internal_Hash128ToString(uint32_t d0, uint32_t d1, uint32_t d2, uint32_t d3)
-{
-    return MonoStringNew(Hash128ToString(d0, d1, d2, d3));
 }
 
 // OrvelEngine.WWW
@@ -276,24 +267,10 @@ MonoString* WWW_CUSTOM_GetURL(MonoString* url)
     download->Release();
     return MonoStringNew(text);
 }
-
-// OrvelEngine.OrvelLogWriter and OrvelEngine.OrvelEventQueueSystem
-
-void OrvelLogWriter_CUSTOM_WriteStringToOrvelLog(MonoString* text)
-{
-    if (text == nullptr)
-        return;
-    printf_console("%s", ICallString(text).AsUTF8().c_str());
-}
-
-intptr_t OrvelEventQueueSystem_CUSTOM_GetGlobalEventQueue()
-{
-    return 0;
-}
 }
 
 #define ORVEL_ICALL_GROUP Utils
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Audio/UtilsBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/WWW/UtilsBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void ExportUtilsBindings()

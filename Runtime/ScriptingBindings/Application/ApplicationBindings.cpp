@@ -14,7 +14,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Application/ApplicationServices.h"
 #include "Runtime/ScriptingBindings/Core/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/MonoTypes/ScriptingGCHandle.h"
@@ -429,11 +429,11 @@ void WeakListenerBindings_CUSTOM_InvokeCallbacks(MonoObject* target, intptr_t gc
 }
 
 #define ORVEL_ICALL_GROUP OrvelEngineApplication
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Input/ApplicationBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Application/ApplicationBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 static_assert(kOrvelEngineApplication_IcallCount == 59, "59 internal calls");
 #define ORVEL_ICALL_GROUP OrvelEngineApplicationExit
-#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Input/ApplicationExitBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/Application/ApplicationExitBindings.inc"
 #include "Runtime/ScriptingBindings/Core/InternalCallArrays.h"
 
 void LogCallbackImplementation(const std::string& condition, const std::string& stackTrace, LogType type, bool isMainThread)

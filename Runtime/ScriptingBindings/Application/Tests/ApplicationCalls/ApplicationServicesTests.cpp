@@ -5,7 +5,7 @@
 
 #include <mono/metadata/object.h>
 
-#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Application/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/AsyncOperation.h"
