@@ -1,6 +1,7 @@
-// The camera-matrix helpers on a device: frustum planes, the scopes that save
-// and restore the device's matrices with the clipping-plane values, and the
-// pixel and full-screen matrices with their half-texel offsets.
+// The camera-matrix helpers: rectangles rounded to pixels and, on a device,
+// frustum planes, the scopes that save and restore the device's matrices with
+// the clipping-plane values, and the pixel and full-screen matrices with their
+// half-texel offsets.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,10 @@ using rendertests::ExpectNear;
 
 namespace
 {
+class CameraTest : public ::testing::Test
+{
+};
+
 /// A headless screen and a device that keeps its matrices, installed as the current device.
 class CameraConversionTest : public ::testing::Test
 {
@@ -139,4 +144,19 @@ TEST_F(CameraConversionTest, PixelMatricesTakeHalfTexelOffsetsOnlyWhereAsked)
     ExpectMatrixNear(expected, device.projection, 0.0f);
     SetGLViewport(RectT<float>(1.6f, 2.4f, 10.0f, 10.0f));
     EXPECT_EQ(RectT<int>(2, 2, 10, 10), device.viewport);
+}
+
+TEST_F(CameraTest, RectanglesRoundToPixels)
+{
+    struct Case
+    {
+        Rectf in;
+        RectT<int> out;
+    };
+    const Case cases[] = { { Rectf(-3.8f, -1.1f, 2.0f, 0.4f), RectT<int>(-4, -1, 3, 1) },
+                           { Rectf(10.5f, 0.49f, 3.0f, 2.0f), RectT<int>(11, 0, 3, 2) },
+                           { Rectf(-10.7f, 2.4f, 5.0f, 3.0f), RectT<int>(-11, 2, 6, 3) } };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.out, RectfToRectInt(c.in)) << c.in.x;
+    EXPECT_EQ(Rectf(1, 2, 3, 4), RectIntToRectf(RectT<int>(1, 2, 3, 4)));
 }
