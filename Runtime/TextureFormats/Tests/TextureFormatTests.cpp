@@ -4,8 +4,6 @@
 #include <set>
 #include <string>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/TextureFormatSupport.h"
 #include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
@@ -29,16 +27,6 @@ TextureFormat F(int value)
     return (TextureFormat)value;
 }
 
-/// Sets the device's non-power-of-two support for one test.
-class ScopedNPOTSupport
-{
-public:
-    explicit ScopedNPOTSupport(int support) : m_Saved(GetGraphicsCaps().npotSupport) { GetGraphicsCaps().npotSupport = support; }
-    ~ScopedNPOTSupport() { GetGraphicsCaps().npotSupport = m_Saved; }
-
-private:
-    int m_Saved;
-};
 }
 
 TEST(TextureFormatTests, ByteTableHasOneEntryPerValueUpTo61)
@@ -211,27 +199,6 @@ TEST(TextureFormatTests, MipChains)
     // DXT1 8x8: 32 + 8 + 8 + 8 (the last levels stay one block).
     EXPECT_EQ(56, CalculateImageMipMapSize(8, 8, kTexFormatDXT1));
     EXPECT_EQ(40, CalculateMipMapOffset(8, 8, kTexFormatDXT1, 2));
-}
-
-TEST(TextureFormatTests, NextAllowedSizeFollowsDeviceSupport)
-{
-    const struct { int support; int size; bool mips; int format; int expected; } cases[] = {
-        {2, 33, true, 4, 33}, {1, 33, true, 4, 64}, {0, 33, true, 4, 64}, {1, 33, false, 4, 33},
-        {0, 33, false, 4, 64}, {0, 5, false, 10, 8}, {1, 5, false, 10, 8}, {2, 5, false, 10, 8},
-        {0, 1, true, 4, 1}, {2, 6, true, 12, 8},
-        // Stored sizes near INT_MAX round to the largest multiple that is an
-        // int, and to the largest power of two the loop makes.
-        {2, INT_MAX, false, 10, INT_MAX & ~3}, {2, INT_MAX - 2, true, 12, INT_MAX & ~3},
-        {0, INT_MAX, false, 10, 1 << 30}, {2, INT_MAX, false, 4, INT_MAX}};
-    for (const auto& c : cases)
-    {
-        ScopedNPOTSupport support(c.support);
-        EXPECT_EQ(c.expected, GetNextAllowedTextureSize(c.size, c.mips, F(c.format)))
-            << "support " << c.support << " size " << c.size;
-    }
-    ScopedNPOTSupport restricted(1);
-    EXPECT_FALSE(IsNPOTTextureAllowed(true));
-    EXPECT_TRUE(IsNPOTTextureAllowed(false));
 }
 
 TEST(TextureFormatTests, SourceMipLevelForBlit)

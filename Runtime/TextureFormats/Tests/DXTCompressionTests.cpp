@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "Runtime/Core/Tests/TestHelpers.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/TextureFormatSupport.h"
 #include "Runtime/TextureFormats/DXTCompression.h"
 
 namespace
@@ -53,20 +51,6 @@ std::vector<unsigned int> Decode(TextureFormat format, const std::vector<uint8_t
     return pixels;
 }
 
-class ScopedFormatSupport
-{
-public:
-    ScopedFormatSupport(TextureFormat format, bool supported)
-        : m_Format(format), m_Saved(GetGraphicsCaps().supportsTextureFormat[format])
-    {
-        GetGraphicsCaps().supportsTextureFormat[format] = supported;
-    }
-    ~ScopedFormatSupport() { GetGraphicsCaps().supportsTextureFormat[m_Format] = m_Saved; }
-
-private:
-    TextureFormat m_Format;
-    bool m_Saved;
-};
 }
 
 TEST(DXTCompressionTests, ColorPalettes)
@@ -263,40 +247,6 @@ TEST(DXTCompressionTests, PartialBlocksAreCompletedByReplication)
     FastCompressImage(4, 0, full, untouched, true, false);
     FastCompressImage(0, 4, full, untouched, true, false);
     EXPECT_EQ(0xCD, untouched[0]);
-}
-
-TEST(DXTCompressionTests, DeviceSupportAndWarnings)
-{
-    {
-        ScopedFormatSupport dxt(kTexFormatDXT5, false);
-        EXPECT_TRUE(NeedToDecompressTextureFormat(kTexFormatDXT5));
-    }
-    {
-        ScopedFormatSupport dxt(kTexFormatDXT5, true);
-        EXPECT_FALSE(NeedToDecompressTextureFormat(kTexFormatDXT5));
-    }
-    ScopedFormatSupport rgba(kTexFormatRGBA32, false);
-    EXPECT_FALSE(NeedToDecompressTextureFormat(kTexFormatRGBA32));
-    EXPECT_TRUE(NeedToDecompressTextureFormat(kTexFormatASTC_RGB_4x4)); // default caps: formats above 21 unsupported
-
-    const struct { int format; const char* line; } cases[] = {
-        {10, "WARNING: DXT texture format is not supported, decompressing texture\n"},
-        {12, "WARNING: DXT texture format is not supported, decompressing texture\n"},
-        {31, "WARNING: PVRTC texture format is not supported, decompressing texture\n"},
-        {34, "WARNING: ETC texture format is not supported, decompressing texture\n"},
-        {36, "WARNING: ATC texture format is not supported, decompressing texture\n"},
-        {44, "WARNING: EAC texture format is not supported, decompressing texture\n"},
-        {45, "WARNING: ETC2 texture format is not supported, decompressing texture\n"},
-        {59, "WARNING: ASTC texture format is not supported, decompressing texture\n"},
-        {28, "WARNING: Crunch texture format is not supported, decompressing texture\n"},
-        {60, "WARNING: Compressed texture format (60) is not supported, decompressing texture\n"},
-    };
-    for (const auto& c : cases)
-    {
-        testhelpers::ConsoleCapture console;
-        PrintWarningAboutDecompressingTexture((TextureFormat)c.format);
-        EXPECT_EQ(c.line, console.Text()) << c.format;
-    }
 }
 
 TEST(DXTCompressionTests, CompressedImageCopies)

@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Lighting/ReflectionProbes.h"
-#include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/BaseRenderer.h"
@@ -294,19 +292,5 @@ TEST_F(BaseRendererTest, TheNodesAnchorProbeComesFromTheInstalledLookup)
         EXPECT_EQ(c.importance, queue.GetNode(0).anchorProbeIndex);
         EXPECT_EQ(c.lookup != nullptr ? anchor : nullptr, g_AnchorSeen);
     }
-    SetFindProbeFromAnchorFunc(previous);
-}
-
-TEST_F(BaseRendererTest, TheReflectionProbeManagerInstallsTheAnchorLookupWhileItExists)
-{
-    FindProbeFromAnchorFunc* previous = GetFindProbeFromAnchorFunc();
-    const bool hadManager = GetReflectionProbes() != nullptr;
-    ReflectionProbes::InitializeClass();
-    FindProbeFromAnchorFunc* expected = &FindProbeFromAnchor;
-    EXPECT_EQ(expected, GetFindProbeFromAnchorFunc());
-    ReflectionProbes::CleanupClass();
-    EXPECT_EQ(nullptr, GetFindProbeFromAnchorFunc());
-    if (hadManager)
-        ReflectionProbes::InitializeClass();
     SetFindProbeFromAnchorFunc(previous);
 }

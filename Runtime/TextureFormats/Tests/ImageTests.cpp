@@ -4,7 +4,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/TextureFormats/Image.h"
-#include "Runtime/Textures/Tests/TextureTestSupport.h"
+#include "Runtime/TextureFormats/Tests/TextureTestSupport.h"
 
 using namespace texturetests;
 typedef std::vector<uint8_t> Bytes_t;

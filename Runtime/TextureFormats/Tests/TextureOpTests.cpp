@@ -9,7 +9,7 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/TextureFormats/DXTCompression.h"
 #include "Runtime/TextureFormats/SharedTextureData.h"
-#include "Runtime/Textures/Tests/FakeCrunch.h"
+#include "Runtime/TextureFormats/Tests/FakeCrunch.h"
 #include "Runtime/TextureFormats/TextureOp.h"
 
 using texturetests::FakeCrunch;

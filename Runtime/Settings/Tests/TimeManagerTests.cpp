@@ -4,13 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Settings/TimeManager.h"
+#include "Runtime/Settings/Tests/TimeManagerTestSupport.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
@@ -19,51 +16,6 @@
 
 namespace
 {
-/// The calendar the clock reads in these tests; each read may step it.
-double s_Calendar = 0.0;
-double s_CalendarStepPerRead = 0.0;
-double FakeCalendar()
-{
-    const double now = s_Calendar;
-    s_Calendar += s_CalendarStepPerRead;
-    return now;
-}
-
-class TimeManagerTest : public ObjectModelTest
-{
-protected:
-    void SetUp() override
-    {
-        s_Calendar = 1000.0;
-        s_CalendarStepPerRead = 0.0;
-        SetTimeSinceStartupCalendarForTesting(&FakeCalendar);
-        time = NewManager();
-        time->ResetTime(true);
-    }
-    void TearDown() override
-    {
-        SetTimeSinceStartupCalendarForTesting(nullptr);
-        ObjectModelTest::TearDown();
-    }
-
-    TimeManager* NewManager() { return static_cast<TimeManager*>(Produce(TimeManager::GetClassIDStatic())); }
-
-    /// Lets real time pass by seconds, then runs one frame.
-    void Frame(double seconds)
-    {
-        s_Calendar += seconds;
-        time->Update();
-    }
-    /// The two frames after a reset: the first keeps time 0, the second adds 0.02 × scale.
-    void PastStartFrames()
-    {
-        Frame(0.5);
-        Frame(0.5);
-    }
-
-    TimeManager* time = nullptr;
-};
-
 /// Reads and writes the transient state record through a transfer.
 struct StateRecord
 {
@@ -527,71 +479,4 @@ TEST_F(TimeManagerTest, SafeReadKeepsAFieldMissingFromTheData)
     EXPECT_EQ(2.0f, time->GetTimeScale());
     EXPECT_EQ(0.04f, time->GetFixedDeltaTime());
     EXPECT_EQ(0.75f, time->GetMaximumDeltaTime());
-}
-
-namespace
-{
-class FakeCluster : public IClusterRenderer
-{
-public:
-    bool master = false;
-    bool disconnected = false;
-    void InitCluster() override {}
-    void SynchronizeCluster() override {}
-    bool IsMasterOfCluster() override { return master; }
-    bool IsDisconnected() override { return disconnected; }
-    void ShutdownCluster() override {}
-    int GetNodeIndex() override { return 0; }
-    void SetNodeIndex(int) override {}
-};
-
-class VSyncVRDevice : public IVRDevice
-{
-public:
-    bool disablesVSync = false;
-    void BeginFrameGfxThread(unsigned) override {}
-    void EndFrameGfxThread(unsigned) override {}
-    void EndEyeGfxThread(int) override {}
-    bool GetDisableVSync() const override { return disablesVSync; }
-};
-}
-
-TEST_F(TimeManagerTest, PlayerServicesReachTheManagerInItsSlotAndSkipWithoutIt)
-{
-    const PlayerServices& services = PlayerServices::Defaults();
-    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-    EXPECT_FALSE(services.StepFixedTime());
-    EXPECT_EQ(1.0f, services.GetTimeScale());
-    services.TimeManagerUpdate();
-    services.ResetTime(true);
-
-    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-    time->SetTimeScale(0.5f);
-    EXPECT_EQ(0.5f, services.GetTimeScale());
-    services.TimeManagerUpdate();
-    EXPECT_EQ(1, time->GetFrameCount());
-    EXPECT_TRUE(services.StepFixedTime());
-    services.ResetTime(true);
-    EXPECT_EQ(0, time->GetFrameCount());
-    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-
-    // A cluster node that is neither master nor disconnected takes the master's time.
-    EXPECT_FALSE(services.ClusterSkipsTimeUpdate());
-    FakeCluster cluster;
-    SetIClusterRenderer(&cluster);
-    EXPECT_TRUE(services.ClusterSkipsTimeUpdate());
-    cluster.master = true;
-    EXPECT_FALSE(services.ClusterSkipsTimeUpdate());
-    cluster.master = false;
-    cluster.disconnected = true;
-    EXPECT_FALSE(services.ClusterSkipsTimeUpdate());
-    SetIClusterRenderer(nullptr);
-
-    EXPECT_FALSE(services.VRDisablesVSync());
-    VSyncVRDevice vr;
-    SetIVRDevice(&vr);
-    EXPECT_FALSE(services.VRDisablesVSync());
-    vr.disablesVSync = true;
-    EXPECT_TRUE(services.VRDisablesVSync());
-    SetIVRDevice(nullptr);
 }

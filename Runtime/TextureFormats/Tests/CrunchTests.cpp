@@ -7,7 +7,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/TextureFormats/DXTCompression.h"
-#include "Runtime/Textures/Tests/FakeCrunch.h"
+#include "Runtime/TextureFormats/Tests/FakeCrunch.h"
 
 using namespace texturetests;
 

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/TextureFormats/Blitter.h"
 #include "Runtime/TextureFormats/Half.h"
-#include "Runtime/Textures/Tests/TextureTestSupport.h"
+#include "Runtime/TextureFormats/Tests/TextureTestSupport.h"
 
 using namespace texturetests;
 typedef std::vector<uint8_t> BlitBytes_t;

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Platform/AppKit/NSCursor.h"
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/Cursors.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
@@ -323,29 +319,6 @@ TEST_F(PlayerSettingsTest, OrientationRulesAndMessages)
             EXPECT_FALSE(s->GetAutoRotationAllowed(i));
         EXPECT_EQ(0, log.Count("all orientations"));
     }
-}
-
-TEST_F(PlayerSettingsTest, ColorSpaceAndCursorsFollowTheDevice)
-{
-    PlayerSettings* s = NewSettings();
-    s->m_ActiveColorSpace = kLinearColorSpace;
-    const bool hadSRGB = GetGraphicsCaps().hasSRGBReadWrite;
-    GetGraphicsCaps().hasSRGBReadWrite = false;
-    EXPECT_EQ(kGammaColorSpace, s->GetValidatedColorSpace());
-    GetGraphicsCaps().hasSRGBReadWrite = true;
-    EXPECT_EQ(kLinearColorSpace, s->GetValidatedColorSpace());
-    GetGraphicsCaps().hasSRGBReadWrite = hadSRGB;
-
-    s->cursorHotspot = Vector2f(3.0f, 4.0f);
-    unsetenv("DISPLAY"); // platform cursors without any X server
-    Cursors::InitializeCursors(nullptr, Vector2f());
-    s->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    EXPECT_EQ(Vector2f(), Cursors::GetDefaultCursorHotspot()) << "mode 4 installs nothing";
-    s->InitDefaultCursors();
-    EXPECT_EQ(Vector2f(), Cursors::GetDefaultCursorHotspot()) << "no cursor image: the hotspot stays";
-    EXPECT_EQ(nullptr, Cursors::GetDefaultCursorTexture()) << "no cursor image: the system arrow";
-    ASSERT_TRUE(Cursors::GetHardwareCursor());
-    EXPECT_TRUE(Cursors::GetHardwareCursor()->isArrow());
 }
 
 TEST_F(PlayerSettingsTest, SlotZeroHoldsTheSettings)

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -10,7 +11,7 @@
 
 #include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/ShaderNames/FastPropertyName.h"
-#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Tests/Support/FreshProcess.h"
 
 using Lumora::FastPropertyName;
@@ -58,7 +59,13 @@ TEST(FastPropertyNameDeathTest, TooManyNamesBeforeStartUpIsFatal)
 class FastPropertyNameTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ShaderTests::EnsureShaderSystem(); }
+    void SetUp() override
+    {
+        // The property-name registry, the tag map and the keyword registry (each once).
+        Lumora::CommonPropertyNames::StaticInitialize();
+        shadertag::Initialize();
+        keywords::Initialize();
+    }
 };
 
 TEST_F(FastPropertyNameTest, UserNamesAreDenseAndStable)
@@ -223,61 +230,5 @@ TEST(ShaderTags, FixedAndNewIDs)
         EXPECT_STREQ("<unknown tag>", shadertag::GetShaderTagName(15));
         EXPECT_STREQ("<unknown tag>", shadertag::GetShaderTagName(-1));
     });
-}
-}
-
-#include "Runtime/Shaders/ScriptingStringToProperty.h"
-
-namespace
-{
-/// A UTF-16 script string with the interface of the internal-call string.
-struct TestScriptString
-{
-    bool null = false;
-    std::u16string text;
-
-    bool IsNull() const { return null; }
-    int Length() const { return (int)text.size(); }
-    const uint16_t* GetRawCharBuffer() const { return reinterpret_cast<const uint16_t*>(text.data()); }
-    std::string AsUTF8() const
-    {
-        std::string out;
-        for (char16_t c : text)
-        {
-            if (c < 0x80)
-                out.push_back((char)c);
-            else if (c < 0x800)
-            {
-                out.push_back((char)(0xC0 | (c >> 6)));
-                out.push_back((char)(0x80 | (c & 0x3F)));
-            }
-            else
-            {
-                out.push_back((char)(0xE0 | (c >> 12)));
-                out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back((char)(0x80 | (c & 0x3F)));
-            }
-        }
-        return out;
-    }
-};
-
-TEST(ScriptingStringToPropertyTests, NullShortLongAndNonAsciiNames)
-{
-    ShaderTests::EnsureShaderSystem();
-    TestScriptString null;
-    null.null = true;
-    EXPECT_EQ(-1, ScriptingStringToPropertyOf(null));
-
-    TestScriptString shortName{ false, u"_ScriptColor" };
-    EXPECT_EQ(FastPropertyName("_ScriptColor").index, ScriptingStringToPropertyOf(shortName));
-
-    // 300 characters take the UTF-8 path and intern the same name.
-    const std::string longAscii = "_Long" + std::string(295, 'x');
-    TestScriptString longName{ false, std::u16string(longAscii.begin(), longAscii.end()) };
-    EXPECT_EQ(FastPropertyName(longAscii.c_str()).index, ScriptingStringToPropertyOf(longName));
-
-    TestScriptString accented{ false, u"_Caf\u00e9" };
-    EXPECT_EQ(FastPropertyName("_Caf\xc3\xa9").index, ScriptingStringToPropertyOf(accented));
 }
 }
