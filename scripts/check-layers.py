@@ -1001,6 +1001,10 @@ def main():
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     if args.links:
+        if not os.path.exists(os.path.join(args.links, "build.ninja")):
+            print(f"check-layers: {args.links} holds no build.ninja (the links check reads a tree configured "
+                  f"with the Ninja generator)")
+            return 2
         _, problems, _, count = check_links(root, os.path.abspath(args.links))
         for p in problems:
             print(p)
