@@ -3,7 +3,8 @@
 # libraries of a lower level only (its own folder aside). orvel_add_area reads
 # a library's level from here and refuses an upward DEPS or TEST_DEPS entry at
 # configure time; scripts/check-layers.py refuses an upward include line before
-# the build, and an upward symbol of a built library archive after it.
+# the build, an upward link of the configured tree (build.ninja), and an upward
+# symbol of a built library archive after the build.
 # A test-support library (…TestSupport) has the level of the area it supports
 # (else of the library whose folder adds it) and may be named only by tests of
 # that level or above. A test program, seed writer or fuzz target built in a
