@@ -75,18 +75,6 @@ KNOWN = {
         # Readers of an object's inner data (a stream, a tile, a blob, a package)
         # that say what failed without the file it came from, or say nothing, and
         # play on without it.
-        "sharedassets16.assets flipped at data of MovieTexture (class 152) (scene Audio)":
-            ("silent", "the movie's stored stream (m_MovieData) no longer decodes: duration -1, not playing, no "
-                       "line"),
-        "sharedassets33.assets flipped at data of NavMeshData (class 238) (scene Showcase)":
-            ("silent", "'Loading NavMesh tile #0 failed. Error code: 80000008', the file not named; the walker "
-                       "never walks"),
-        "globalgamemanagers flipped at data of TimeManager (class 5) (scene Main)":
-            ("silent", "'The stored time scale -4.000000 is out of range ... it is read as 1.' names the value, "
-                       "not the file"),
-        "level9 flipped at data of SceneSettings (class 29) (scene Shadows)":
-            ("silent", "'Loading deprecated Occlusion Culling is not supported.', the file not named; culling "
-                       "is off"),
         "sharedassets0.assets flipped at data of Shader (class 48) (scene Main)":
             ("silent", "132 lines 'Failed to find expected binary shader data in 'Sample/Lit'.' name the shader, "
                        "not its file"),
