@@ -1,8 +1,8 @@
 #include "Runtime/Video/MovieTexture.h"
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
