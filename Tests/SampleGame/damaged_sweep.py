@@ -87,14 +87,6 @@ KNOWN = {
         "level9 flipped at data of SceneSettings (class 29) (scene Shadows)":
             ("silent", "'Loading deprecated Occlusion Culling is not supported.', the file not named; culling "
                        "is off"),
-        "sharedassets0.assets flipped at data of Shader (class 48) (scene Main)":
-            ("silent", "132 lines 'Failed to find expected binary shader data in 'Sample/Lit'.' name the shader, "
-                       "not its file"),
-        "sharedassets27.assets flipped at data of SubstanceArchive (class 184) (scene Procedural)":
-            ("silent", "'Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)', the file not named"),
-        "sharedassets12.assets flipped at data of LightProbes (class 258) (scene Probes)":
-            ("silent", "'Light probes 'Probes Light Probes' have a tetrahedralization that indexes outside its "
-                       "arrays', the file not named"),
     },
 }
 
