@@ -1,9 +1,11 @@
 #include "Runtime/Procedural/SubstanceArchive.h"
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
@@ -96,6 +98,8 @@ void SubstanceArchive::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     m_ArchiveData->m_Archive = PPtr<SubstanceArchive>(this);
+    PersistentManager* manager = GetPersistentManagerPtr();
+    m_ArchiveData->m_FilePath = manager != nullptr ? manager->GetPathName(GetInstanceID()) : std::string();
 }
 
 template<class TransferFunction>
