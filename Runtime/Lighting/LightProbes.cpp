@@ -12,7 +12,7 @@
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Renderers/Renderer.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
 
@@ -144,10 +144,7 @@ void LightProbes::LogDamagedData(std::string message) const
 {
     // Damaged stored data is named with the file it was read from, so that
     // the broken file can be found (an asset made at run time lies in none).
-    PersistentManager* manager = GetPersistentManagerPtr();
-    const std::string file = manager != nullptr ? manager->GetPathName(GetInstanceID()) : std::string();
-    if (!file.empty())
-        message += Format(" (file \"%s\")", file.c_str());
+    message += FileNoteOfObject(GetInstanceID());
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1, GetInstanceID());
 }
 

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
@@ -98,8 +98,7 @@ void SubstanceArchive::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     m_ArchiveData->m_Archive = PPtr<SubstanceArchive>(this);
-    PersistentManager* manager = GetPersistentManagerPtr();
-    m_ArchiveData->m_FilePath = manager != nullptr ? manager->GetPathName(GetInstanceID()) : std::string();
+    m_ArchiveData->m_FilePath = GetPathNameOfObject(GetInstanceID());
 }
 
 template<class TransferFunction>

@@ -8,7 +8,6 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -17,7 +16,7 @@
 #include "Runtime/Shaders/Lumora/GpuProgramBlob.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/PreParseShader.h"
@@ -40,7 +39,7 @@ enum BlobMessage
     kBlobEntryMissing = 1 << 0,
     kBlobEntryUnreadable = 1 << 1,
 };
-int* s_BlobMessagesGiven = nullptr;
+thread_local int* s_BlobMessagesGiven = nullptr;
 
 /// Gives each blob message at most once per conversion; a conversion begun
 /// inside another one (a shader a pass refers to) has its own.
@@ -74,12 +73,10 @@ void LogBlobMessage(BlobMessage which, const char* format, Shader* shader)
         name = !g_LastParsedShaderName.empty() ? g_LastParsedShaderName.c_str() : shader->GetName();
     char message[1024];
     snprintf(message, sizeof(message), format, name);
-    std::string line = message;
     // The blob is stored data of the shader's file: a loaded shader names it.
-    PersistentManager* manager = shader != nullptr ? GetPersistentManagerPtr() : nullptr;
-    const std::string file = manager != nullptr ? manager->GetPathName(shader->GetInstanceID()) : std::string();
-    if (!file.empty())
-        line += Format(" (file \"%s\")", file.c_str());
+    std::string line = message;
+    if (shader != nullptr)
+        line += FileNoteOfObject(shader->GetInstanceID());
     DebugStringToFile(line.c_str(), 0, __FILE__, __LINE__, 512, shader != nullptr ? shader->GetInstanceID() : 0);
 }
 }
