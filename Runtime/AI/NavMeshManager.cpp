@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "Runtime/AI/Crowd/Crowd.h"
 #include "Runtime/AI/HeightMeshQuery.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 
 namespace
 {
@@ -258,12 +260,14 @@ int NavMeshManager::LoadDataInternal(const NavMeshData* data)
         const dtQueryStatus status = m_NavMesh->addTile(bytes, (int)tile.m_MeshData.size(), 0, id, &ref);
         if (!dtStatusSucceed(status))
         {
+            // Tiles of a file that was damaged fail here: the line names the file the data set came from.
+            const std::string file = FileNoteOfObject(data->GetInstanceID());
             if (status & (DT_WRONG_MAGIC | DT_WRONG_VERSION))
-                ErrorString("Loading NavMesh failed - wrong format. Please rebake the NavMesh.");
+                ErrorString("Loading NavMesh failed - wrong format. Please rebake the NavMesh." + file);
             else if (status & DT_OUT_OF_MEMORY)
-                ErrorString("Loading NavMesh failed - out of memory.");
+                ErrorString("Loading NavMesh failed - out of memory." + file);
             else
-                ErrorString(Format("Loading NavMesh tile #%i failed. Error code: %x", (int)i, (unsigned)status));
+                ErrorString(Format("Loading NavMesh tile #%i failed. Error code: %x", (int)i, (unsigned)status) + file);
             // The tiles added so far belong to no layer: none may point into the asset afterwards.
             for (const std::pair<int32_t, int32_t>& added : layer.tiles)
                 m_NavMesh->removeTile(m_NavMesh->getTileRefAt(added.first, added.second, id), nullptr, nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Runtime/Core/Hash/SpookyV2.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
 
@@ -138,6 +140,14 @@ void LightProbes::Transfer(TransferFunction& transfer)
         ValidateLoadedData();
 }
 
+void LightProbes::LogDamagedData(std::string message) const
+{
+    // Damaged stored data is named with the file it was read from, so that
+    // the broken file can be found (an asset made at run time lies in none).
+    message += FileNoteOfObject(GetInstanceID());
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1, GetInstanceID());
+}
+
 bool LightProbes::ValidateLoadedData()
 {
     bool valid = true;
@@ -160,9 +170,9 @@ bool LightProbes::ValidateLoadedData()
             ok = cell.neighbors[k] >= 0 && cell.neighbors[k] < cellCount;
         if (!ok)
         {
-            DebugStringToFile(Format("Light probes '%s' have a tetrahedralization that indexes outside its arrays; "
-                                     "it is ignored.", GetName()).c_str(),
-                              0, __FILE__, __LINE__, 1, GetInstanceID());
+            LogDamagedData(Format("Light probes '%s' have a damaged tetrahedralization that indexes outside its "
+                                  "arrays; it is ignored.",
+                                  GetName()));
             m_Data.m_Tetrahedralization.Clear();
             valid = false;
             break;
@@ -182,9 +192,9 @@ bool LightProbes::ValidateLoadedData()
     }
     if (!setsValid)
     {
-        DebugStringToFile(Format("Light probes '%s' have probe sets that lie outside their arrays; they are ignored.",
-                                 GetName()).c_str(),
-                          0, __FILE__, __LINE__, 1, GetInstanceID());
+        LogDamagedData(Format("Light probes '%s' have damaged probe sets that lie outside their arrays; they are "
+                              "ignored.",
+                              GetName()));
         m_Data.m_ProbeSets.clear();
         m_Data.m_NonTetrahedralizedProbeSetIndexMap.clear();
         valid = false;

@@ -7,6 +7,7 @@
 // coefficients, which every look-up then adds to the baked ones.
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/vector_map.h"
@@ -169,10 +170,12 @@ public:
                                            SphericalHarmonicsL2& out) const;
 
     /// Empties a tetrahedralization, probe sets or map that index outside their arrays, with
-    /// an error naming the asset. Returns whether everything was valid.
+    /// an error naming the asset and its file. Returns whether everything was valid.
     bool ValidateLoadedData();
 
 private:
+    /// Logs an error about damaged stored data of this asset, with the file it was read from.
+    void LogDamagedData(std::string message) const;
     void RebuildPendingMap(const ProbeSetIndex* begin, const ProbeSetIndex* end);
 
     LightProbeData m_Data;

@@ -1,9 +1,11 @@
 #include "Runtime/Procedural/SubstanceArchive.h"
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
@@ -96,6 +98,7 @@ void SubstanceArchive::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     m_ArchiveData->m_Archive = PPtr<SubstanceArchive>(this);
+    m_ArchiveData->m_FilePath = GetPathNameOfObject(GetInstanceID());
 }
 
 template<class TransferFunction>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/OrvelString.h"
@@ -39,6 +40,10 @@ public:
     std::map<OrvelStr, unsigned char*> m_LinkedBinaryData;
     std::map<OrvelStr, size_t> m_LinkedBinarySizes;
     PPtr<SubstanceArchive> m_Archive;
+    /// The file the archive was read from (empty for one made at run time),
+    /// taken when it wakes: linking names it for a package the linker refuses
+    /// without asking the persistent manager from the procedural-texture thread.
+    std::string m_FilePath;
     dynamic_array<uint8_t> m_PackageData;
     bool m_PushedToLinker;
     std::set<OrvelStr> m_LinkedPrototypes;
@@ -55,7 +60,7 @@ public:
     SubstanceArchive(MemLabelIdentifier label, ObjectCreationMode mode);
     ~SubstanceArchive() override;
 
-    /// Points the data back at this archive, whatever the mode.
+    /// Points the data back at this archive, whatever the mode, and gives it the archive's file.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     /// Never null; the archive holds one reference.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -37,6 +38,16 @@ void SetLowHalf(uint64_t& uid, uint32_t low)
 void LinkError(const char* message, const ProceduralMaterialData* data)
 {
     ErrorStringObject(message, data != nullptr ? data->m_MaterialID : 0);
+}
+
+/// A failure of the package itself: the material as context, and the file
+/// the archive was read from named, for a damaged package to be found.
+void PackageError(const char* message, const ProceduralMaterialData& data, const SubstanceArchiveData& archive)
+{
+    std::string line = message;
+    if (!archive.m_FilePath.empty())
+        line += Format(" (file \"%s\")", archive.m_FilePath.c_str());
+    LinkError(line.c_str(), &data);
 }
 
 unsigned SubstanceKitOutputFormat(TextureFormat format)
@@ -278,7 +289,7 @@ void ProceduralMaterial::PackSubstances(std::vector<ProceduralMaterialData*>& da
         if (!data->m_Inputs.empty() && data->m_Inputs[0].internalIdentifier == 0
             && !LearnSubstanceInputIdentifiers(*data, package, packageSize))
         {
-            LinkError("Failed to initialize substance linker", data);
+            PackageError("Failed to initialize substance linker", *data, *archive);
             data->m_Flags |= kProceduralBroken;
             continue;
         }
@@ -293,7 +304,7 @@ void ProceduralMaterial::PackSubstances(std::vector<ProceduralMaterialData*>& da
         {
             if (substanceLinkerHandlePushAssemblyMemory(linker, package, (uint32_t)packageSize) != 0)
             {
-                LinkError("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)", data);
+                PackageError("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)", *data, *archive);
                 data->m_Flags |= kProceduralBroken;
                 continue;
             }

@@ -25,7 +25,7 @@ void SceneSettings::ReplaceTome(const uint8_t* bytes, size_t size)
     Cleanup();
     if (size != 0)
         if (IUmbra* umbra = GetIUmbra())
-            m_UmbraTome = umbra->LoadUmbraTome(bytes, size);
+            m_UmbraTome = umbra->LoadUmbraTome(bytes, size, GetInstanceID());
 }
 
 void SceneSettings::Cleanup()

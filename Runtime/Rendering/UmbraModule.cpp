@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/UmbraModule.h"
 
 #include <new>
+#include <string>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -13,6 +14,7 @@
 #include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Rendering/OcclusionPortal.h"
 #include "Runtime/Rendering/SceneSettings.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 
 namespace
 {
@@ -93,14 +95,20 @@ int MergeIndexLists(int* out, int firstSize, int capacity, size_t bitCount, int 
 UmbraModule* gUmbraModule = nullptr;
 }
 
-const void* UmbraModule::LoadUmbraTome(const uint8_t* bytes, size_t size)
+const void* UmbraModule::LoadUmbraTome(const uint8_t* bytes, size_t size, int owner)
 {
     if (bytes == nullptr || size == 0)
         return nullptr;
     const Umbra::Tome* tome = Umbra::TomeLoader::loadFromBuffer(bytes, size);
     if (tome->getStatus() != 0)
     {
-        DebugStringToFile(kDeprecatedOcclusionData, 0, __FILE__, __LINE__, 512, 0);
+        // Damaged bytes are refused as an old format is: the warning names the
+        // file they were read from, which is the copy to replace or rebake.
+        std::string message = kDeprecatedOcclusionData;
+        const std::string file = FileNoteOfObject(owner);
+        if (!file.empty())
+            message += " The occlusion data could not be loaded" + file + ".";
+        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 512, 0);
         Umbra::TomeLoader::freeTome(tome);
         return nullptr;
     }

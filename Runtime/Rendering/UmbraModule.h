@@ -10,7 +10,7 @@
 class UmbraModule : public IUmbra
 {
 public:
-    const void* LoadUmbraTome(const uint8_t* bytes, size_t size) override;
+    const void* LoadUmbraTome(const uint8_t* bytes, size_t size, int owner) override;
     void CleanupUmbraTomeData(const void* tome) override;
     size_t GetTomeSize(const void* tome) const override;
     int GetUmbraObjectCount(const void* tome) const override;

@@ -13,6 +13,7 @@
 #include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Serialize/PersistentManagerInternal.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
@@ -757,4 +758,16 @@ int GetClassIDWithoutLoadingObject(int instanceID)
     const int classID = manager->GetSerializedClassID(instanceID);
     const Object::RTTI* rtti = Object::ClassIDToRTTI(classID);
     return rtti != nullptr && rtti->factory != nullptr ? classID : -1;
+}
+
+std::string GetPathNameOfObject(int instanceID)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr && instanceID != 0 ? manager->GetPathName(instanceID) : std::string();
+}
+
+std::string FileNoteOfObject(int instanceID)
+{
+    const std::string path = GetPathNameOfObject(instanceID);
+    return path.empty() ? std::string() : Format(" (file \"%s\")", path.c_str());
 }

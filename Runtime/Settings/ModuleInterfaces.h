@@ -541,7 +541,9 @@ class IUmbra
 public:
     virtual ~IUmbra() {}
     /// 0: a tome from baked bytes (copied); null for no bytes or refused data.
-    virtual const void* LoadUmbraTome(const uint8_t* /*bytes*/, size_t /*size*/) { return nullptr; }
+    /// owner: the object the bytes were stored in (0 for none), whose file
+    /// the warning about refused bytes names.
+    virtual const void* LoadUmbraTome(const uint8_t* /*bytes*/, size_t /*size*/, int /*owner*/) { return nullptr; }
     /// 1: frees a tome of LoadUmbraTome.
     virtual void CleanupUmbraTomeData(const void* /*tome*/) {}
     /// 2: the tome's byte size (its bytes start at the tome).

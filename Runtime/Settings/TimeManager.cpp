@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Serialize/SceneLoadHooks.h"
 
 namespace
@@ -122,8 +123,11 @@ void TimeManager::AwakeFromLoad(AwakeFromLoadMode mode)
     CheckConsistency();
     if (!(m_TimeScale >= 0.0f && m_TimeScale <= 100.0f))
     {
+        // Only damage stores such a scale (the engine refuses to set one): the
+        // line names the file it came from.
         const std::string message = "The stored time scale " + std::to_string(m_TimeScale) +
-                                    " is out of range. Needs to be between 0 and 100; it is read as 1.";
+                                    " is out of range. Needs to be between 0 and 100; it is read as 1. The stored "
+                                    "settings are damaged" + FileNoteOfObject(GetInstanceID()) + ".";
         ErrorString(message.c_str());
         m_TimeScale = 1.0f;
     }

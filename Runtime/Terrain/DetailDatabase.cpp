@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/ShaderNames/FastPropertyName.h"
@@ -177,8 +178,7 @@ std::string DetailDatabase::AssetAndFile() const
         return std::string();
     // A repair of stored data names what was damaged: the asset, and the file it was read from.
     std::string place = Format(" (terrain asset '%s'", m_TerrainData->GetName());
-    PersistentManager* manager = GetPersistentManagerPtr();
-    const std::string file = manager != nullptr ? manager->GetPathName(m_TerrainData->GetInstanceID()) : std::string();
+    const std::string file = GetPathNameOfObject(m_TerrainData->GetInstanceID());
     if (!file.empty())
         place += Format(", file \"%s\"", file.c_str());
     return place + ")";

@@ -144,6 +144,7 @@ MoviePlayback::MoviePlayback()
     m_AudioBufferGranulePos = -1;
     m_AudioBufferTime = 0.0;
     m_NoMoreData = false;
+    m_LoadFailureLogged = false;
     m_Data = nullptr;
     m_DataSize = 0;
     m_DataPosition = 0;
@@ -259,6 +260,7 @@ bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
 {
     DebugAssertMainThread();
     Cleanup();
+    m_LoadFailureLogged = true;  // until the bytes themselves are read
     if (data == nullptr)
     {
         DebugStringToFile("LoadMoveData got NULL!", 0, "", 0, kLogModeError);
@@ -281,6 +283,7 @@ bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
     m_Initialized = true;
     m_Data = data;
     m_DataSize = size;
+    m_LoadFailureLogged = false;
 
     int theoraHeaders = 0, vorbisHeaders = 0;
     if (!InitStreams(theoraHeaders, vorbisHeaders))
@@ -331,6 +334,7 @@ bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
 
     if (m_TheoraFound && !IsPlayableTheora(m_TheoraInfo))
     {
+        m_LoadFailureLogged = true;
         Cleanup();
         return false;
     }

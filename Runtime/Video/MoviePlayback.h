@@ -76,6 +76,10 @@ public:
 
     bool MovieHasAudio() const { return m_VorbisActive; }
     bool MovieHasVideo() const { return m_TheoraActive; }
+    /// Whether the last load from bytes that failed logged why (no bytes, no
+    /// decoder, a format the player does not play); a failure without a logged
+    /// reason lies in the bytes themselves.
+    bool LoadFailureWasLogged() const { return m_LoadFailureLogged; }
 
     /// The movie clock in seconds; audio may drive it when allowed.
     double GetMovieTime(bool useAudio);
@@ -145,6 +149,7 @@ public:
     bool m_VorbisFound;
     bool m_TheoraActive;
     bool m_TheoraFound;
+    bool m_LoadFailureLogged;
     float m_Duration;
     BaseVideoTexture* m_Texture;
     AudioClip* m_AudioClip;

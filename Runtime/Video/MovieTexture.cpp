@@ -1,10 +1,13 @@
 #include "Runtime/Video/MovieTexture.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/WebRequest/WWW.h"
 
@@ -173,6 +176,13 @@ void MovieTexture::AwakeFromLoad(AwakeFromLoadMode)
         m_MoviePlayback.SetMovieAudioClip(clip);
     }
     TryLoadMovie();
+    // Stored bytes that give no stream without a logged reason are damaged:
+    // said once here, with the file they came from, since every later Play
+    // tries them again without a word.
+    if (m_WWW == nullptr && !m_MovieData.empty() && !HasStream() && !m_MoviePlayback.LoadFailureWasLogged())
+        ErrorStringObject(Format("The movie '%s' could not be loaded: its stored stream does not decode%s.", GetName(),
+                                 FileNoteOfObject(GetInstanceID()).c_str()),
+                          GetInstanceID());
 }
 
 void MovieTexture::SetMovieAudioClip(AudioClip* clip)

@@ -64,39 +64,13 @@ ALLOWED = {
 # The ways a run fails, as the classes above name them.
 FAILING_WAYS = ("silent", "unnamed", "broken")
 
-# The faults this engine still has: the sweep's runs that fail today, by
+# The faults this engine still has (none today): the sweep's runs that fail, by
 # group, each with the way it fails and what it does. A listed run passes its
 # case only while it still fails that way; one that fails another way fails
 # the case, and one that now passes fails it with "fixed: remove it from
 # KNOWN", so that the table can only shrink. A "broken" row says first which
 # breakage it is ("crash", "hang", "past its limit" or "log flood").
-KNOWN = {
-    "sweep-flipped-data": {
-        # Readers of an object's inner data (a stream, a tile, a blob, a package)
-        # that say what failed without the file it came from, or say nothing, and
-        # play on without it.
-        "sharedassets16.assets flipped at data of MovieTexture (class 152) (scene Audio)":
-            ("silent", "the movie's stored stream (m_MovieData) no longer decodes: duration -1, not playing, no "
-                       "line"),
-        "sharedassets33.assets flipped at data of NavMeshData (class 238) (scene Showcase)":
-            ("silent", "'Loading NavMesh tile #0 failed. Error code: 80000008', the file not named; the walker "
-                       "never walks"),
-        "globalgamemanagers flipped at data of TimeManager (class 5) (scene Main)":
-            ("silent", "'The stored time scale -4.000000 is out of range ... it is read as 1.' names the value, "
-                       "not the file"),
-        "level9 flipped at data of SceneSettings (class 29) (scene Shadows)":
-            ("silent", "'Loading deprecated Occlusion Culling is not supported.', the file not named; culling "
-                       "is off"),
-        "sharedassets0.assets flipped at data of Shader (class 48) (scene Main)":
-            ("silent", "132 lines 'Failed to find expected binary shader data in 'Sample/Lit'.' name the shader, "
-                       "not its file"),
-        "sharedassets27.assets flipped at data of SubstanceArchive (class 184) (scene Procedural)":
-            ("silent", "'Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)', the file not named"),
-        "sharedassets12.assets flipped at data of LightProbes (class 258) (scene Probes)":
-            ("silent", "'Light probes 'Probes Light Probes' have a tetrahedralization that indexes outside its "
-                       "arrays', the file not named"),
-    },
-}
+KNOWN = {}
 
 
 # The breakages of a run, by the problems player-damaged.py finds in it.

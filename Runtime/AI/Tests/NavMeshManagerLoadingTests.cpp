@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "Runtime/AI/NavMesh/NavMeshAlloc.h"
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/AI/Tests/NavComponentTestSupport.h"
+#include "Runtime/AI/Tests/NavTestWorld.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/Tests/ObjectsInNamedFiles.h"
 
 namespace
 {
@@ -90,8 +94,11 @@ TEST_F(NavMeshManagerLoadingTest, FurtherDataSetsGetTheirOwnSurface)
     EXPECT_EQ(1, manager->LoadData(&d1));
 }
 
+// A data set read from a file names that file with the failure: the line
+// alone tells the user which copy is damaged.
 TEST_F(NavMeshManagerLoadingTest, BadTilesLeaveNothingOfTheirDataSet)
 {
+    ObjectsInNamedFiles files;
     struct Case
     {
         const char* what;
@@ -99,19 +106,25 @@ TEST_F(NavMeshManagerLoadingTest, BadTilesLeaveNothingOfTheirDataSet)
         const char* message;
     };
     const Case cases[] = {
-        { "wrong magic", true, "Loading NavMesh failed - wrong format. Please rebake the NavMesh." },
-        { "same tile twice", false, "Loading NavMesh tile #1 failed. Error code: 80000000" },
+        { "wrong magic", true,
+          "Loading NavMesh failed - wrong format. Please rebake the NavMesh. (file \"sharedassets33.assets\")" },
+        { "same tile twice", false,
+          "Loading NavMesh tile #1 failed. Error code: 80000000 (file \"sharedassets33.assets\")" },
     };
+    int64_t localID = 1;
     for (const Case& c : cases)
     {
-        NavMeshData& data = MakeData({ "....", "...." }, 4);
+        NavMeshData& data = *static_cast<NavMeshData*>(
+            Produce(NavMeshData::GetClassIDStatic(), files.InstanceIDIn("sharedassets33.assets", localID++)));
+        FillNavMeshData(NavTestWorld({ "....", "...." }, 4), data);
         if (c.wrongMagic)
             data.m_NavMeshTiles[0].m_MeshData[0] ^= 0xff;
         else
             data.m_NavMeshTiles.push_back(data.m_NavMeshTiles[0]);
         LogCapture log;
         EXPECT_EQ(0, manager->LoadData(&data)) << c.what;
-        EXPECT_EQ(1, log.Count(c.message)) << c.what;
+        ASSERT_EQ(1u, log.Messages().size()) << c.what;
+        EXPECT_EQ(std::string(c.message) + "\n", log.Messages()[0].first) << c.what;
         EXPECT_EQ(nullptr, manager->GetInternalNavMesh()) << c.what;
 
         // Beside a loaded data set the failed one leaves no tile behind.

@@ -5,7 +5,11 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/Tests/LightProbeFixture.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace lightingtests;
 
@@ -281,6 +285,65 @@ TEST_F(LightProbesTest, DataIndexingOutsideItsArraysIsEmptiedOnLoad)
             loaded.GetNonTetrahedralizedProbeSetIndexOffsetAndSize(HashOf(3, 9));
         }
     }
+}
+
+// Damaged data read from a file names that file, so that a user can find the
+// broken one among the game's files; each damage is named once.
+TEST_F(LightProbesTest, DamagedDataReadFromAFileNamesTheFile)
+{
+    const struct
+    {
+        const char* name;
+        void (*damage)(LightProbes::LightProbeData&);
+        const char* line;
+    } cases[] = {
+        {"neighbour past the cells",
+         [](LightProbes::LightProbeData& d) { d.m_Tetrahedralization.m_Tetrahedra[1].neighbors[2] = 3; },
+         "Light probes 'Fixture' have a damaged tetrahedralization that indexes outside its arrays; it is ignored."},
+        {"probe set past the probes", [](LightProbes::LightProbeData& d) { d.m_ProbeSets[1].m_Size = 2; },
+         "Light probes 'Fixture' have damaged probe sets that lie outside their arrays; they are ignored."},
+    };
+    PathNamePersistentManager manager(2);
+    struct Installed
+    {
+        PersistentManager* previous;
+        explicit Installed(PersistentManager& m) : previous(GetPersistentManagerPtr()) { SetPersistentManager(&m); }
+        ~Installed() { SetPersistentManager(previous); }
+    } installed(manager);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testsupport::TemporaryFolder folder("orvel-light-probes");
+        const std::string path = folder / "sharedassets12.assets";
+        LightProbes& source = NewFixture();
+        LightProbes::LightProbeData data = FixtureData();
+        c.damage(data);
+        source.SetLightProbeData(data);
+        TypeTree tree;
+        GenerateTypeTree(source, &tree);
+        SerializedFileBuilder builder(15, false);
+        builder.AddType(LightProbes::GetClassIDStatic(), &tree);
+        builder.AddObject(1, LightProbes::GetClassIDStatic(), SerializedFileBuilder::ObjectBytes(source, false));
+        ASSERT_TRUE(builder.WriteToFile(path));
+
+        LogCapture log;
+        Object* loaded = manager.ReadObject(manager.GetInstanceIDFromPathAndFileID(path, 1), kDefaultAwakeFromLoad);
+        ASSERT_NE(nullptr, loaded);
+        ASSERT_EQ(1u, log.Messages().size());
+        EXPECT_EQ(std::string(c.line) + " (file \"" + path + "\")\n", log.Messages()[0].first);
+        DestroySingleObject(loaded);
+        manager.UnloadStream(path);
+    }
+
+    // An asset made at run time lies in no file: its line names none.
+    LightProbes& made = NewFixture();
+    LightProbes::LightProbeData data = FixtureData();
+    cases[0].damage(data);
+    made.SetLightProbeData(data);
+    LogCapture log;
+    made.ValidateLoadedData();
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_EQ(std::string(cases[0].line) + "\n", log.Messages()[0].first);
 }
 
 // ---------------------------------------------------------------------------

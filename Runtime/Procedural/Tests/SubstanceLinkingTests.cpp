@@ -8,6 +8,7 @@
 #include "Platform/Substance/Tests/SubstancePackageWriter.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 
 namespace
 {
@@ -168,6 +169,61 @@ TEST_F(SubstanceLinkingTest, EachKitFailureIsReportedBreaksTheMaterialsAndLeaves
         ProceduralMaterial::PackSubstances(next);
         EXPECT_EQ(1, CountKitCalls("substanceLinkerHandlePushAssemblyMemory(")) << c.call;
         EXPECT_FALSE(next[0]->HasFlag(kProceduralBroken)) << c.call;
+    }
+}
+
+// A damaged package, read from a file, that the linker refuses is named with
+// the archive's file (the material stays the line's context), once per material.
+TEST_F(SubstanceLinkingTest, APackageTheLinkerRefusesIsNamedWithTheArchivesFile)
+{
+    PathNamePersistentManager persistent(2);
+    struct Installed
+    {
+        PersistentManager* previous;
+        explicit Installed(PersistentManager& m) : previous(GetPersistentManagerPtr()) { SetPersistentManager(&m); }
+        ~Installed() { SetPersistentManager(previous); }
+    } installed(persistent);
+    const std::string path = "Data/sharedassets27.assets";
+    std::vector<uint8_t> package = CheckerPackage({"Tiles"});
+    ASSERT_GT(package.size(), 128u);
+    for (size_t i = package.size() / 2 - 32; i < package.size() / 2 + 32; ++i)
+        package[i] ^= 0xFF;
+    const int archiveID = persistent.GetInstanceIDFromPathAndFileID(path, 3);
+    SubstanceArchive* archive = static_cast<SubstanceArchive*>(Produce(SubstanceArchive::GetClassIDStatic(), archiveID));
+    archive->SetName("Tiles");
+    archive->GetArchiveData()->m_PackageData.assign(package.data(), package.data() + package.size());
+    archive->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    const struct
+    {
+        const char* what;
+        bool identifiersKnown;
+        const char* line;
+    } cases[] = {
+        {"the push", true, "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)"},
+        {"the input identifiers' look-up", false, "Failed to initialize substance linker"},
+    };
+    for (const auto& c : cases)
+    {
+        for (ProceduralMaterialData* data : datas)
+            ORVEL_DELETE(data, kMemSubstance);
+        datas.clear();
+        const ProceduralMaterial* first = AddMaterial(archive);
+        AddMaterial(archive, "Tiles", 0, kProceduralClone);
+        for (ProceduralMaterialData* data : datas)
+        {
+            ASSERT_FALSE(data->m_Inputs.empty()) << c.what;
+            if (!c.identifiersKnown)
+                data->m_Inputs[0].internalIdentifier = 0;
+        }
+        LogCapture log;
+        ProceduralMaterial::PackSubstances(datas);
+        ASSERT_EQ(2u, log.Messages().size()) << c.what;
+        for (const auto& message : log.Messages())
+            EXPECT_EQ(std::string(c.line) + " (file \"" + path + "\")\n", message.first) << c.what;
+        EXPECT_TRUE(datas[0]->HasFlag(kProceduralBroken)) << c.what;
+        EXPECT_TRUE(datas[1]->HasFlag(kProceduralBroken)) << c.what;
+        EXPECT_EQ(first->GetInstanceID(), datas[0]->m_MaterialID) << c.what;
     }
 }
 

@@ -100,7 +100,7 @@ TEST_F(ActiveLightsTest, CullLightsDropsALocalLightBehindAWallOfTheOcclusionData
     wall.occluders = { { { -3, -3, -6.1f }, { 3, 3, -5.9f } } };
     const std::vector<uint8_t> bytes = Umbra::WriteTestTome(wall);
     IUmbra& umbra = *GetIUmbra();
-    const void* tome = umbra.LoadUmbraTome(bytes.data(), bytes.size());
+    const void* tome = umbra.LoadUmbraTome(bytes.data(), bytes.size(), 0);
     ASSERT_NE(nullptr, tome);
     MakeLight(kLightPoint, Vector3f(0.0f, 0.0f, -10.0f), [](SharedLightData& d) {
         d.m_Range = 2.0f;

@@ -2,7 +2,10 @@
 // renderer scene's static prefix, portals, and the camera's culling with it.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Platform/Umbra/Tests/TomeWriter.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
@@ -18,6 +21,8 @@
 #include "Runtime/Rendering/SceneSettings.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/UmbraModule.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Serialize/Tests/ObjectsInNamedFiles.h"
 
 namespace
 {
@@ -326,6 +331,48 @@ TEST_F(OcclusionTest, SceneSettingsWriteTheTomesBytesAndReadThemBackIntoAnEqualT
         EXPECT_EQ(0, std::memcmp(copy->GetUmbraTome(), tomeBytes.data(), tomeBytes.size())) << "swap " << swap;
         ASSERT_EQ(2u, copy->GetPVSObjectsArray().size());
         EXPECT_EQ(12, copy->GetPVSObjectsArray()[1].GetInstanceID()) << "swap " << swap;
+    }
+}
+
+// Stored occlusion data that the kit refuses, read from a scene's file: the
+// warning names the file, so that the user knows which copy to replace or
+// rebake, and the scene culls without a tome.
+TEST_F(OcclusionTest, StoredOcclusionDataTheKitRefusesNamesTheFileWithTheWarning)
+{
+    Umbra::TestTome tome;
+    for (int i = 0; i < 6; ++i)
+        tome.objects.push_back(TomeObject(i, Vector3f((float)i, 2, 3)));
+    tome.clusterCount = 1;
+    SetTome(tome, { 11, 12, 13, 14, 15, 16 });
+    const std::vector<uint8_t> written = WriteObject(*m_Settings);
+    const size_t tomeSize = Umbra::WriteTestTome(tome).size();
+    ASSERT_GT(tomeSize, 64u);
+    struct Case
+    {
+        const char* what;
+        size_t first;  // the first flipped byte (xor 0xFF), 64 in all
+    };
+    // The count of m_PVSData comes first: the tome's bytes start at 4.
+    const Case cases[] = { { "the tome's first bytes", 4 }, { "the middle of the tome", 4 + tomeSize / 2 - 32 } };
+    ObjectsInNamedFiles files;
+    int64_t localID = 1;
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> damaged = written;
+        for (size_t i = c.first; i < c.first + 64; ++i)
+            damaged[i] ^= 0xFF;
+        SceneSettings* read = static_cast<SceneSettings*>(Object::Produce(
+            ClassTraits_SceneSettings::kClassID, files.InstanceIDIn("level9", localID++), kMemBaseObject,
+            kCreateObjectDefault));
+        LogRecorder log;
+        EXPECT_EQ(written.size(), ReadObject(damaged, *read)) << c.what;
+        ASSERT_EQ(1u, log.entries().size()) << c.what;
+        EXPECT_EQ(std::string(kDeprecated) + " The occlusion data could not be loaded (file \"level9\").",
+                  log.entries()[0].text)
+            << c.what;
+        EXPECT_EQ(512, log.entries()[0].mode) << c.what;
+        EXPECT_EQ(nullptr, read->GetUmbraTome()) << c.what;
+        DestroySingleObject(read);
     }
 }
 

@@ -600,7 +600,7 @@ namespace
 class FakeUmbra : public IUmbra
 {
 public:
-    const void* LoadUmbraTome(const uint8_t*, size_t) override { return &tome; }
+    const void* LoadUmbraTome(const uint8_t*, size_t, int) override { return &tome; }
     int GetUmbraObjectCount(const void*) const override { return objectCount; }
     void* SetupPortals(const void*) override { return &gateState; }
     void DeleteGateState(void* state) override { deleted.push_back(state); }

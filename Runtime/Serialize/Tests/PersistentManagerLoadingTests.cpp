@@ -6,6 +6,9 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/Tests/ObjectsInNamedFiles.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 
 namespace
@@ -409,5 +412,26 @@ TEST_F(PersistentManagerLoadingTest, AReferencePastTheFilesExternalsReadsAsNullA
         manager->UnloadStream(path);
         EXPECT_FALSE(manager->HasDamagedReferences(path)) << "a file opened again is judged again";
     }
+}
+}
+
+namespace
+{
+// A line about an object's stored data names the file the object belongs to,
+// and nothing for an object of no file or without a persistent manager.
+TEST(ObjectFileNote, NamesTheFileOfTheObjectOrNothing)
+{
+    PersistentManager* const previous = GetPersistentManagerPtr();
+    SetPersistentManager(nullptr);
+    EXPECT_EQ("", FileNoteOfObject(7));
+    SetPersistentManager(previous);
+
+    ObjectsInNamedFiles files;
+    const int inFile = files.InstanceIDIn("level9", 3);
+    EXPECT_EQ("level9", GetPathNameOfObject(inFile));
+    EXPECT_EQ(" (file \"level9\")", FileNoteOfObject(inFile));
+    EXPECT_EQ("", FileNoteOfObject(0));
+    // An instance ID the manager never gave (an object made at run time).
+    EXPECT_EQ("", FileNoteOfObject(inFile + 1000001));
 }
 }

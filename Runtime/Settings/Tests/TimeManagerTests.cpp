@@ -9,6 +9,7 @@
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Settings/Tests/TimeManagerTestSupport.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/Tests/ObjectsInNamedFiles.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
@@ -462,6 +463,27 @@ TEST_F(TimeManagerTest, LoadedSettingsAreKeptInTheirRangesBeforeTheClocksRun)
         EXPECT_EQ(c.expectedScale, loaded->GetTimeScale()) << c.scale;
         EXPECT_EQ(c.named ? 1 : 0, log.Count("stored time scale")) << c.scale;
     }
+}
+
+TEST_F(TimeManagerTest, AStoredTimeScaleOutOfRangeNamesTheSettingsFileAsDamaged)
+{
+    // The flipped global settings of the row above, read from the file: the
+    // line says which file holds the damaged value, so that the user can tell
+    // which copy to replace.
+    ObjectsInNamedFiles files;
+    TimeManager* source = NewManager();
+    source->m_TimeScale = -3.9999998f;
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    TimeManager* loaded =
+        static_cast<TimeManager*>(Produce(TimeManager::GetClassIDStatic(), files.InstanceIDIn("globalgamemanagers", 5)));
+    ASSERT_EQ(bytes.size(), ReadStreamed(bytes, *loaded));
+    LogCapture log;
+    loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_EQ("The stored time scale -4.000000 is out of range. Needs to be between 0 and 100; it is read as 1. The "
+              "stored settings are damaged (file \"globalgamemanagers\").\n",
+              log.Messages()[0].first);
+    EXPECT_EQ(1.0f, loaded->GetTimeScale());
 }
 
 TEST_F(TimeManagerTest, SafeReadKeepsAFieldMissingFromTheData)

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/Lumora/GpuProgramBlob.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/PreParseShader.h"
@@ -30,8 +31,39 @@ GfxDeviceRenderer CurrentRenderer()
     return IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
 }
 
-void LogBlobMessage(const char* format, Shader* shader)
+/// The blob messages already given during the conversion in progress (a
+/// bit per message; null outside a conversion): a damaged blob misses every
+/// entry of its shader, and one line says so.
+enum BlobMessage
 {
+    kBlobEntryMissing = 1 << 0,
+    kBlobEntryUnreadable = 1 << 1,
+};
+thread_local int* s_BlobMessagesGiven = nullptr;
+
+/// Gives each blob message at most once per conversion; a conversion begun
+/// inside another one (a shader a pass refers to) has its own.
+class BlobMessagesOfOneConversion
+{
+public:
+    BlobMessagesOfOneConversion() : m_Outer(s_BlobMessagesGiven) { s_BlobMessagesGiven = &m_Given; }
+    ~BlobMessagesOfOneConversion() { s_BlobMessagesGiven = m_Outer; }
+    BlobMessagesOfOneConversion(const BlobMessagesOfOneConversion&) = delete;
+    BlobMessagesOfOneConversion& operator=(const BlobMessagesOfOneConversion&) = delete;
+
+private:
+    int m_Given = 0;
+    int* m_Outer;
+};
+
+void LogBlobMessage(BlobMessage which, const char* format, Shader* shader)
+{
+    if (s_BlobMessagesGiven != nullptr)
+    {
+        if ((*s_BlobMessagesGiven & which) != 0)
+            return;
+        *s_BlobMessagesGiven |= which;
+    }
     // A shader is known by the name in its text, which it takes once the
     // parse that converts its programs has finished: until then it has none
     // (or the name of its previous text). The text being converted names
@@ -41,7 +73,11 @@ void LogBlobMessage(const char* format, Shader* shader)
         name = !g_LastParsedShaderName.empty() ? g_LastParsedShaderName.c_str() : shader->GetName();
     char message[1024];
     snprintf(message, sizeof(message), format, name);
-    DebugStringToFile(message, 0, __FILE__, __LINE__, 512, shader != nullptr ? shader->GetInstanceID() : 0);
+    // The blob is stored data of the shader's file: a loaded shader names it.
+    std::string line = message;
+    if (shader != nullptr)
+        line += FileNoteOfObject(shader->GetInstanceID());
+    DebugStringToFile(line.c_str(), 0, __FILE__, __LINE__, 512, shader != nullptr ? shader->GetInstanceID() : 0);
 }
 }
 
@@ -81,10 +117,10 @@ SubProgram* SubProgram::CreateFromParsedSubProgram(const ParserSubProgram& parse
                 DeleteParserRecord(loaded);
                 return result;
             }
-            LogBlobMessage("Failed to load GpuProgram from binary shader data in '%s'.", shader);
+            LogBlobMessage(kBlobEntryUnreadable, "Failed to load GpuProgram from binary shader data in '%s'.", shader);
         }
         else
-            LogBlobMessage("Failed to find expected binary shader data in '%s'.", shader);
+            LogBlobMessage(kBlobEntryMissing, "Failed to find expected binary shader data in '%s'.", shader);
     }
 
     if (!IsGpuProgramUsable((ShaderGpuProgramType)parsed.type, shader))
@@ -294,6 +330,7 @@ Lumora::IntShader* ParseShader(const char* text, size_t length, std::vector<PPtr
                                bool dependenciesGiven, Lumora::ParserShader** outParsed, ShaderErrors& errors,
                                GfxDeviceRenderer renderer, Shader* shader)
 {
+    const BlobMessagesOfOneConversion blobMessages;
     errors.ClearNonProgramErrors();
     Lumora::ParserShader* parsed = PreParseShader(text, length, renderer, errors);
     *outParsed = parsed;

@@ -50,14 +50,17 @@ inline ScriptMapper& EnsureScriptMapper()
     return GetScriptMapper();
 }
 
-/// A shader object made like any engine object and destroyed with its holder.
+/// A shader object made like any engine object and destroyed with its holder;
+/// a non-zero instance ID gives it that ID (one the persistent manager maps
+/// to a file, for a shader as loaded).
 class ShaderObject
 {
 public:
-    explicit ShaderObject(ObjectCreationMode mode = kCreateObjectDefault)
+    explicit ShaderObject(ObjectCreationMode mode = kCreateObjectDefault, int instanceID = 0)
     {
         EnsureObjectModel();
-        m_Shader = static_cast<Shader*>(Object::Produce(ClassTraits_Shader::kClassID, 0, kMemBaseObject, mode));
+        m_Shader =
+            static_cast<Shader*>(Object::Produce(ClassTraits_Shader::kClassID, instanceID, kMemBaseObject, mode));
     }
     ~ShaderObject() { Destroy(); }
     ShaderObject(const ShaderObject&) = delete;

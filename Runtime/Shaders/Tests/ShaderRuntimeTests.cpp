@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -8,6 +11,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/Program.h"
@@ -740,6 +744,65 @@ TEST(ShaderBlob, DecompressionAndEntries)
     std::memcpy(outside.data() + 8, &bigSize, 4);
     shader->GetSubProgramBlob().assign(outside.data(), outside.data() + outside.size());
     EXPECT_FALSE(shader->GetBlobData(0, &data, &size));
+}
+
+// A loaded shader whose stored blob is damaged misses every entry its text
+// names: one line per parse says so, with the shader's name and the file it
+// was read from.
+TEST_F(ShaderRuntime, ADamagedBlobIsNamedOnceWithTheShadersFile)
+{
+    PathNamePersistentManager persistent(2);
+    struct Installed
+    {
+        PersistentManager* previous;
+        explicit Installed(PersistentManager& m) : previous(GetPersistentManagerPtr()) { SetPersistentManager(&m); }
+        ~Installed() { SetPersistentManager(previous); }
+    } installed(persistent);
+    const std::string path = "Data/sharedassets0.assets";
+    ShaderObject shader(kCreateObjectDefault, persistent.GetInstanceIDFromPathAndFileID(path, 7));
+    ASSERT_EQ(path, persistent.GetPathName(shader->GetInstanceID()));
+
+    const std::vector<uint8_t> blob =
+        MakeShaderBlob({ BlobWriter::Minimal(5, { "FIRST" }), BlobWriter::Minimal(5, { "SECOND" }),
+                         BlobWriter::Minimal(5, { "THIRD" }) });
+    std::vector<uint8_t> flipped = Compress(blob);
+    for (size_t i = flipped.size() / 4; i < flipped.size() * 3 / 4; ++i)
+        flipped[i] ^= 0xFF;
+    std::vector<uint8_t> unreadable = BlobWriter::Minimal(5);
+    unreadable.resize(unreadable.size() - 4);
+    const std::vector<uint8_t> unreadableBlob = MakeShaderBlob({ unreadable, unreadable, unreadable });
+    const std::string text = ShaderText(
+        "Sample/Lit", "SubShader { Pass { Program \"vp\" { SubProgram { GpuProgramIndex 0 } SubProgram { "
+                      "GpuProgramIndex 1 Keywords { \"SECOND\" } } SubProgram { GpuProgramIndex 2 Keywords { "
+                      "\"THIRD\" } } } Program \"fp\" { SubProgram { \"f\" } } } }");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> damage;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "flipped compressed bytes",
+          [&] { shader->DecompressSubProgramBlob(flipped.data(), flipped.size(), (uint32_t)blob.size()); },
+          "Failed to find expected binary shader data in 'Sample/Lit'." },
+        { "unreadable records",
+          [&] {
+              shader->GetSubProgramBlob().assign(unreadableBlob.data(), unreadableBlob.data() + unreadableBlob.size());
+          },
+          "Failed to load GpuProgram from binary shader data in 'Sample/Lit'." },
+    };
+    for (const Case& c : cases)
+    {
+        for (int parse = 0; parse < 2; ++parse)
+        {
+            c.damage();
+            GfxTestLogCapture log;
+            shader->SetScript(OrvelStr(text.c_str()));
+            ASSERT_EQ(1u, log.messages.size()) << c.what << ", parse " << parse;
+            EXPECT_EQ(std::string(c.line) + " (file \"" + path + "\")", log.messages[0].first) << c.what;
+            EXPECT_EQ(512, log.messages[0].second) << c.what;
+        }
+    }
 }
 
 TEST_F(ShaderRuntime, CullOffAndZTestAlwaysReachTheDeviceWhetherOrNotADeviceExistedAtParse)

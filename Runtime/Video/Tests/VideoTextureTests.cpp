@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/Tests/ObjectsInNamedFiles.h"
 #include "Runtime/Video/Tests/VideoTestSupport.h"
 
 using namespace movietest;
@@ -259,6 +265,54 @@ TEST_F(VideoTextureTest, ReadyToPlayWeighsTheDurationAgainstTheDownloadsETA)
                     movie->GetMoviePlayback().GetDuration());
     download->progress = 0.0f;
     download->Release();
+}
+
+// A stored movie whose stream does not decode (its file's bytes damaged) is
+// named once with the file when it is loaded; asking it to play again, which
+// tries the stream again, says nothing more. A sound movie says nothing, and a
+// movie of a format the player does not play says only why.
+TEST_F(VideoTextureTest, AStoredMovieThatDoesNotDecodeIsNamedOnceWithItsFile)
+{
+    ObjectsInNamedFiles files;
+    const std::vector<uint8_t> good = WriteMovie(FlatMovie(32, 32, 4));
+    MovieContent fullChroma = FlatMovie(32, 32, 4);
+    fullChroma.pixelFormat = 3;
+    // The identification page ends after its header and segment table.
+    const size_t bosEnd = 27 + good[26] + good[27];
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t first;  // the first of 64 bytes flipped (xor 0xFF); past the end: none
+        bool named, plays;
+    };
+    const Case cases[] = {
+        { "the first page's capture pattern", good, 0, true, false },
+        { "the setup header", good, bosEnd + 40, true, false },
+        { "nothing", good, good.size(), false, true },
+        { "a 4:4:4 movie", WriteMovie(fullChroma), SIZE_MAX, false, false },
+    };
+    const std::string kNamed =
+        "The movie 'Intro' could not be loaded: its stored stream does not decode (file \"sharedassets16.assets\").";
+    int64_t localID = 1;
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = c.bytes;
+        for (size_t i = c.first; i < bytes.size() && i < c.first + 64; ++i)
+            bytes[i] ^= 0xFF;
+        MovieTexture* movie = static_cast<MovieTexture*>(
+            Produce(MovieTexture::GetClassIDStatic(), files.InstanceIDIn("sharedassets16.assets", localID++)));
+        movie->SetName("Intro");
+        movie->SetMovieData(bytes.data(), (long)bytes.size());
+        LogCapture log;
+        movie->AwakeFromLoad(kDidLoadFromDisk);
+        movie->Play();
+        movie->Play();
+        EXPECT_EQ(c.named ? 1 : 0, log.Count("sharedassets16.assets")) << c.what;
+        EXPECT_EQ(c.named ? 1 : 0, log.Count(kNamed)) << c.what;
+        EXPECT_EQ(c.plays, movie->IsPlaying()) << c.what;
+        movie->Stop();
+    }
 }
 
 TEST_F(VideoTextureTest, TheStoredFormRoundTripsInBothByteOrders)
