@@ -3,7 +3,9 @@
 // The object model as start-up leaves it, for benchmarks of game objects.
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#if defined(ORVEL_BENCHMARK_ALL_CLASSES)
 #include "Runtime/Player/RegisterAllClasses.h"
+#endif
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -18,9 +20,15 @@ inline void EnsureObjectModelForBenchmarks()
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     if (Object::ClassIDToRTTI(ClassTraits_GameObject::kClassID) == nullptr)
     {
-        // Every class, through the object-model start-up that the test helpers
-        // (their shader objects, say) run themselves: they then find it done.
+        // The program's classes, through the object-model start-up that the
+        // test helpers (their shader objects, say) run themselves: they then
+        // find it done. A program that links the player registers every class;
+        // one that links an area's libraries, the classes its registration
+        // installs before main (an area's class registration, or for managed
+        // benchmarks the one the build writes from what the program links).
+#if defined(ORVEL_BENCHMARK_ALL_CLASSES)
         TestClassRegistration() = &RegisterAllClasses;
+#endif
         EnsureObjectModel();
     }
     Orvel::GameObject::InitializeMessageIdentifiers();

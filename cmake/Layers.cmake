@@ -3,7 +3,8 @@
 # libraries of a lower level only (its own folder aside). orvel_add_area reads
 # a library's level from here and refuses an upward DEPS or TEST_DEPS entry at
 # configure time; scripts/check-layers.py refuses an upward include line before
-# the build, and an upward symbol of a built library archive after it.
+# the build, an upward link of the configured tree (build.ninja), and an upward
+# symbol of a built library archive after the build.
 # A test-support library (…TestSupport) has the level of the area it supports
 # (else of the library whose folder adds it) and may be named only by tests of
 # that level or above. A test program, seed writer or fuzz target built in a
@@ -164,11 +165,14 @@ set(ORVEL_LAYERS
   # player loop reach.
   "subsystems  subsystems      OSXGameCenter     Runtime/osx/GameCenter"
   # The calls of the subsystems of the level below, each library its area's;
-  # the camera's, whose mouse-event ray casts reach both physics areas.
+  # the camera's, whose mouse-event ray casts reach both physics areas; the
+  # application's, whose quit sets the input manager's flag.
   "subsystems  subsystems-calls InputBindings    Runtime/ScriptingBindings/Input"
+  "subsystems  subsystems-calls ApplicationBindings Runtime/ScriptingBindings/Application"
   "subsystems  subsystems-calls CameraBindings   Runtime/ScriptingBindings/Camera"
   "subsystems  subsystems-calls WebRequestBindings Runtime/ScriptingBindings/WebRequest"
   "subsystems  subsystems-calls NetworkingBindings Runtime/ScriptingBindings/Networking"
+  "subsystems  subsystems-calls DirectorBindings Runtime/ScriptingBindings/Director"
   "subsystems  subsystems-calls TextRenderingBindings Runtime/ScriptingBindings/TextRendering"
   "subsystems  subsystems-calls TreesBindings    Runtime/ScriptingBindings/Trees"
   "subsystems  subsystems-calls PhysicsBindings  Runtime/ScriptingBindings/Physics"
@@ -208,10 +212,12 @@ set(ORVEL_LAYERS
   "subsystems  subsystems-top  Video             Runtime/Video"
   "subsystems  subsystems-top  TerrainPhysics    Runtime/TerrainPhysics"
   "subsystems  subsystems-top  GI                Runtime/GI"
-  # The calls of the subsystems of the level below: the audio module's with the
-  # movies' and the web downloads that make clips; the terrain's with its
-  # collider's; the wind zones' and the realtime GI's.
+  # The calls of the subsystems of the level below: the audio module's, the
+  # movies' and the web downloads' that make clips and movies; the terrain's
+  # with its collider's; the realtime GI's.
   "subsystems  subsystems-top-calls AudioBindings Runtime/ScriptingBindings/Audio"
+  "subsystems  subsystems-top-calls VideoBindings Runtime/ScriptingBindings/Video"
+  "subsystems  subsystems-top-calls WWWBindings Runtime/ScriptingBindings/WWW"
   "subsystems  subsystems-top-calls TerrainBindings Runtime/ScriptingBindings/Terrain"
   "subsystems  subsystems-top-calls GIBindings  Runtime/ScriptingBindings/GI"
 
@@ -263,6 +269,8 @@ set(ORVEL_LAYER_SAME_LEVEL
   "ParticlesLegacy Physics"
   # The audio module drives the video textures; a movie's sound plays through an audio clip.
   "Audio Video"
+  # The Audio module registers the movie and web-camera textures' calls with its own.
+  "AudioBindings VideoBindings"
 )
 
 # Pairs that still break the layering while the tree is being untangled:

@@ -34,6 +34,7 @@ occurs fails too, so that the list only shrinks.
 
   scripts/check-layers.py [--root DIR] [--write-debt]
   scripts/check-layers.py [--root DIR] --symbols BUILD_DIR
+  scripts/check-layers.py [--root DIR] --links BUILD_DIR
 
 --write-debt rewrites the debt file with the pairs that occur now.
 --symbols checks the built library archives instead: every symbol an archive
@@ -42,6 +43,18 @@ a library it may depend on (its own level's group, a lower level; a
 test-support library also by the library it supports). It catches what the
 include lines do not show: a lower library calling a function that only a
 higher one defines, behind a declaration of its own.
+--links checks the links CMake generated in a configured tree (its
+build.ninja) instead, which the text of the CMake files may not show (a
+function of cmake/ that links a library into the target it is given, objects
+added through target_sources): every library on a program's or shared
+library's link line, in a library's link closure (the libraries CMake builds
+before its objects) or whose objects a target takes, and every source a
+target compiles (its unity batches' members), must be of its level or below.
+A target's level is its row's, else that of the library whose folder builds
+it, else the area's a <Area>Tests program or <Area>TestSupport library is
+named for; a library without one may be linked only by targets without one.
+What the tests' harness links and the global operator new and delete every
+executable gets are exempt, as in the closures above.
 """
 import argparse
 import concurrent.futures
@@ -69,6 +82,8 @@ READ_PROPERTY = re.compile(r"get_property\(\w+\s+GLOBAL\s+PROPERTY\s+(\w+)\)")
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 # The test main and harness under every test program, whatever its level.
 TEST_HARNESS = "OrvelTestSupport"
+# The global operator new and delete linked into every executable (orvel_link_executable).
+NEW_DELETE = "OrvelNewDelete"
 
 
 def read_list(path, name, pattern):
@@ -784,6 +799,184 @@ def check_symbols(root, build):
                             f"level) defines: {'; '.join(s for s in shown if s)}{more}")
     return layers, problems, seen, len(archives)
 
+# The statements of a configured tree's build.ninja that the link check reads.
+NINJA_TARGET = re.compile(r"^# (?:Object|Link) build statements for (\w+) target (\S+)$")
+NINJA_LINKER = re.compile(r"^\w+_(?:EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)_LINKER__")
+NINJA_COMPILER = re.compile(r"^\w+_COMPILER__")
+ORDER_TARGET = "cmake_object_order_depends_target_"
+UNITY_SOURCE = re.compile(r"/Unity/unity_\d+_\w+\.\w+$")
+
+
+def ninja_words(text):
+    """The words of a build statement's part, ninja's escapes undone."""
+    return [w.replace("$ ", " ").replace("$:", ":").replace("$$", "$")
+            for w in re.split(r"(?<!\$) +", text.strip()) if w]
+
+
+class NinjaTree:
+    """What CMake wrote into a configured tree's build.ninja: every target's
+    kind and folder, its objects with their sources, the link line of every
+    program and shared library, and the libraries each library gets (the
+    targets CMake orders before its objects: its whole link closure)."""
+
+    def __init__(self, build):
+        self.build = build
+        self.kind, self.folder, self.products = {}, {}, {}
+        self.links, self.inputs, self.order, self.objects = {}, {}, {}, {}
+        current = None
+        with open(os.path.join(build, "build.ninja"), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        i = 0
+        while i < len(lines):
+            line = lines[i]
+            i += 1
+            m = NINJA_TARGET.match(line)
+            if m:
+                current = m.group(2)
+                self.kind.setdefault(current, m.group(1))
+                continue
+            if not line.startswith("build "):
+                continue
+            variables = {}
+            while i < len(lines) and lines[i].startswith("  "):
+                name, _, value = lines[i].strip().partition(" = ")
+                variables[name] = value
+                i += 1
+            outputs, _, rest = line[len("build "):].partition(": ")
+            while outputs.endswith("$"):  # an escaped colon in an output
+                more, _, rest = rest.partition(": ")
+                outputs += ": " + more
+            words = ninja_words(rest)
+            rule, words = words[0], words[1:]
+            explicit = words[:next((n for n, w in enumerate(words) if w in ("|", "||")), len(words))]
+            outputs = ninja_words(outputs)
+            if rule == "phony" and outputs[0].startswith(ORDER_TARGET):
+                target = outputs[0][len(ORDER_TARGET):]
+                self.order[target] = {w[len(ORDER_TARGET):] for w in words if w.startswith(ORDER_TARGET)}
+            elif NINJA_COMPILER.match(rule) and explicit:
+                owner = self.owner_of(variables.get("OBJECT_DIR", ""))
+                if owner:
+                    self.objects.setdefault(owner, []).append(explicit[0])
+            elif NINJA_LINKER.match(rule) and current:
+                self.products[os.path.normpath(outputs[0])] = current
+                self.inputs[current] = [w for w in explicit if w.endswith((".o", ".obj"))]
+                self.links[current] = ninja_words(variables.get("LINK_LIBRARIES", ""))
+                self.owner_of(variables.get("OBJECT_DIR", ""))
+
+    def owner_of(self, object_dir):
+        """The target of an object folder (<folder>/CMakeFiles/<target>.dir), noting its folder."""
+        m = re.fullmatch(r"(?:(.*)/)?CMakeFiles/([^/]+)\.dir", object_dir)
+        if not m:
+            return None
+        self.folder.setdefault(m.group(2), m.group(1) or "")
+        return m.group(2)
+
+    def object_owner(self, path):
+        m = re.search(r"(?:^|/)CMakeFiles/([^/]+)\.dir/", path)
+        return m.group(1) if m else None
+
+    def product(self, word):
+        """The target a word of a link line names, if the tree builds it."""
+        path = word if not os.path.isabs(word) else os.path.relpath(word, self.build)
+        return self.products.get(os.path.normpath(path))
+
+    def gets(self, target):
+        """(library, how) for every library of the tree that target gets: on its
+        link line, as objects added to it, or in a library's link closure."""
+        found = {}
+        for word in self.links.get(target, ()):
+            library = self.product(word)
+            if library:
+                found.setdefault(library, "links")
+        for path in self.inputs.get(target, ()):
+            owner = self.object_owner(path)
+            if owner and owner != target:
+                found.setdefault(owner, "takes the objects of")
+        if self.kind.get(target) in ("STATIC_LIBRARY", "OBJECT_LIBRARY"):
+            for library in self.order.get(target, ()):
+                if self.kind.get(library, "").endswith("LIBRARY"):
+                    found.setdefault(library, "links")
+        found.pop(target, None)
+        return found
+
+    def sources(self, target):
+        """The source files target compiles, the members of its unity batches
+        in their place."""
+        for path in self.objects.get(target, ()):
+            if UNITY_SOURCE.search(path) and os.path.exists(path):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    yield from re.findall(r'^\s*#\s*include\s*"([^"]+)"', f.read(), re.M)
+            else:
+                yield path
+
+
+def target_level(layers, target, folder):
+    """The library whose level a target of the configured tree has: its row, the
+    library whose folder builds it, else the area a <Area>Tests program or a
+    <Area>TestSupport library is named for (the areas' test programs are made
+    at the root); None for a target without a level."""
+    if target in layers.level_of:
+        return target
+    if folder is not None:
+        library = layers.library_of(folder + "/CMakeLists.txt" if folder else "CMakeLists.txt")[0]
+        if library is not None:
+            return library
+    for suffix in ("Tests", "TestSupport"):
+        if target.endswith(suffix) and target[: -len(suffix)] in layers.level_of:
+            return target[: -len(suffix)]
+    return None
+
+
+def check_links(root, build):
+    """Upward links of the configured tree below build, as CMake made them."""
+    layers = Layers(root)
+    tree = NinjaTree(build)
+    level = {t: target_level(layers, t, tree.folder.get(t)) for t in tree.kind}
+    # What the tests' harness links is its own (see closure_uses); the global
+    # operator new and delete that every executable links hand each allocation
+    # to the core's memory manager, which the harness starts under every test.
+    harness = {TEST_HARNESS} | tree.order.get(TEST_HARNESS, set())
+    everywhere = {NEW_DELETE}
+    build_folder = os.path.relpath(build, root)
+    problems, seen, judged = [], set(), 0
+    for target in sorted(tree.kind):
+        source_level = level[target]
+        if source_level is None or target == TEST_HARNESS:
+            continue
+        judged += 1
+
+        def edge(pair, text):
+            seen.add(pair)
+            if pair not in layers.debt:
+                problems.append(f"build.ninja: {target} ({source_level}'s level) {text}")
+
+        gets = tree.gets(target)
+        if TEST_HARNESS in gets:
+            gets = {lib: how for lib, how in gets.items() if lib not in harness}
+        # The objects of a library without a level (the shared fuzz replay
+        # main) are judged by their sources, as if the target compiled them.
+        loose = [lib for lib, how in gets.items() if how != "links" and level.get(lib) is None]
+        for library, how in sorted(gets.items()):
+            owner = level.get(library)
+            if library in everywhere or library in loose:
+                continue
+            if owner is None:
+                problems.append(f"build.ninja: {target} ({source_level}'s level) {how} {library}, which gets no "
+                                f"level (no row in cmake/Layers.cmake, and it is built in no library's folder)")
+            elif not layers.allowed(source_level, owner):
+                edge((target, library), f"{how} {library} ({owner}'s level, higher)")
+        compiled = set()
+        for path in [p for lib in [target] + sorted(loose) for p in tree.sources(lib)]:
+            path = os.path.relpath(os.path.join(build, path), root)
+            if path.startswith("..") or path.startswith(build_folder + os.sep) or path in compiled:
+                continue  # outside the checkout, or written by the build
+            compiled.add(path)
+            owner = layers.library_of(path)[0]
+            if owner is None or owner == TEST_HARNESS or layers.allowed(source_level, owner):
+                continue
+            edge((target, owner), f"compiles {path} ({owner}'s folder, a higher level)")
+    return layers, problems, seen, judged
+
 
 def write_debt(layers, pairs):
     lines = [
@@ -804,8 +997,23 @@ def main():
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     parser.add_argument("--write-debt", action="store_true")
     parser.add_argument("--symbols", metavar="BUILD_DIR")
+    parser.add_argument("--links", metavar="BUILD_DIR")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
+    if args.links:
+        if not os.path.exists(os.path.join(args.links, "build.ninja")):
+            print(f"check-layers: {args.links} holds no build.ninja (the links check reads a tree configured "
+                  f"with the Ninja generator)")
+            return 2
+        _, problems, _, count = check_links(root, os.path.abspath(args.links))
+        for p in problems:
+            print(p)
+        if problems:
+            print(f"check-layers: {len(problems)} upward links in the configured tree")
+            return 1
+        print(f"check-layers: every link and source of the {count} programs and libraries with a level "
+              f"in the configured tree points down")
+        return 0
     if args.symbols:
         _, problems, _, count = check_symbols(root, os.path.abspath(args.symbols))
         for p in problems:

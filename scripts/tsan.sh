@@ -17,7 +17,7 @@ BUILD_DIR="${ORVEL_TSAN_BUILD_DIR:-build-tsan}"
 jobs="${ORVEL_JOBS:-$(nproc)}"
 ORVEL_BUILD_DIR="$BUILD_DIR" ORVEL_CMAKE_ARGS="-DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}" \
   ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}" bash scripts/build.sh \
-  -j "$jobs" --target CoreStressTests FMODStressTests FilesStressTests GfxDeviceStressTests SerializeStressTests \
+  -j "$jobs" --target CoreStressTests FMODStressTests FileIOStressTests FilesStressTests GfxDeviceStressTests SerializeStressTests \
   NetworkingStressTests DirectorStressTests AnimatorStressTests AIStressTests
 # The longest stress tests first (see scripts/seed-ctest-costs.sh).
 bash scripts/seed-ctest-costs.sh "$BUILD_DIR"

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Player/RegisterAllClasses.h"
+#include "Runtime/Objects/Tests/TestClassRegistration.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/RectTransformUtility.h"
 
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     if (Object::ClassIDToRTTI(ClassTraits_Canvas::kClassID) == nullptr)
     {
-        RegisterAllClasses();
+        TestClassRegistration()();
         Object::InitializeAllClasses();
     }
     if (ScriptingManager* scripting = GetScriptingManagerPtr())

@@ -3,7 +3,7 @@
 
 #include "Runtime/Cluster/ClusterRenderer.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Application/ApplicationServices.h"
 #include "Runtime/ScriptingBindings/Registration/RegisterAllInternalCalls.h"
 #include "Runtime/ScriptingBindings/Rendering/ScriptCursorHook.h"
 #include "Runtime/Player/Cursors.h"

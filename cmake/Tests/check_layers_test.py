@@ -7,7 +7,10 @@ test-support headers and lower test-support libraries, names a stale debt pair, 
 refuses a table whose groups are out of order or that puts a library's folder
 inside another's; judges whole link closures: a program reaching a higher
 library through a library without a level, which is refused too, and a
-test-support library's own upward link."""
+test-support library's own upward link; and over a configured fixture tree,
+the links CMake made: a function of cmake/ linking a higher library into a
+program or library, another library's objects or a higher source added through
+target_sources."""
 import os
 import shutil
 import subprocess
@@ -101,6 +104,70 @@ for e in [
         failures.append(f"missing: {e}")
 if closures.returncode != 1:
     failures.append(f"closures: exit status {closures.returncode}, expected 1")
+
+# The links CMake made, read from a configured tree: a function of cmake/ that
+# links a higher library into the program or library it is given, another
+# library's objects and a source of a higher folder added through
+# target_sources. No CMakeLists.txt names these links in a form the text
+# check reads; the links check finds them in build.ninja.
+links_tree = {
+    "CMakeLists.txt": "cmake_minimum_required(VERSION 3.25)\n"
+                      "project(LinkFixture LANGUAGES C)\n"
+                      "include(cmake/Tools.cmake)\n"
+                      "add_subdirectory(Runtime/Low)\n"
+                      "add_subdirectory(Runtime/High)\n",
+    "cmake/Layers.cmake": open(os.path.join(here, "LayerFixture", "cmake", "Layers.cmake")).read(),
+    "cmake/Tools.cmake": "function(fixture_link_tools target)\n"
+                         "  target_link_libraries(${target} PRIVATE High)\n"
+                         "endfunction()\n",
+    "Runtime/Low/CMakeLists.txt": "add_library(Low STATIC Low.c)\n"
+                                  "add_executable(LowTool Tool.c)\n"
+                                  "target_link_libraries(LowTool PRIVATE Low)\n"
+                                  "fixture_link_tools(LowTool)\n"
+                                  "target_sources(LowTool PRIVATE ../High/Parts.c)\n"
+                                  "add_library(LowExtra STATIC Extra.c)\n"
+                                  "target_sources(LowExtra PRIVATE $<TARGET_OBJECTS:HighParts>)\n"
+                                  "add_library(LowLinked STATIC Extra.c)\n"
+                                  "fixture_link_tools(LowLinked)\n",
+    "Runtime/High/CMakeLists.txt": "add_library(HighParts OBJECT Parts.c)\n"
+                                   "add_library(High STATIC High.c)\n"
+                                   "target_link_libraries(High PUBLIC Low)\n"
+                                   "target_sources(High PRIVATE $<TARGET_OBJECTS:HighParts> ../Low/Low.c)\n"
+                                   "add_executable(HighTool Tool.c)\n"
+                                   "target_link_libraries(HighTool PRIVATE Low)\n"
+                                   "fixture_link_tools(HighTool)\n",
+}
+for name in ("Low.c", "Tool.c", "Extra.c"):
+    links_tree["Runtime/Low/" + name] = "int low_" + name[:-2] + ";\n"
+for name in ("High.c", "Parts.c", "Tool.c"):
+    links_tree["Runtime/High/" + name] = "int high_" + name[:-2] + ";\n"
+with tempfile.TemporaryDirectory() as root:
+    for name, text in links_tree.items():
+        os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+        with open(os.path.join(root, name), "w") as f:
+            f.write(text)
+    build = os.path.join(root, "build")
+    configured = subprocess.run([shutil.which("cmake") or "cmake", "-S", root, "-B", build, "-G", "Ninja"],
+                                capture_output=True, text=True)
+    if configured.returncode != 0:
+        print(configured.stdout + configured.stderr)
+        failures.append("links: the fixture tree did not configure")
+    linked = subprocess.run([sys.executable, script, "--root", root, "--links", build],
+                            capture_output=True, text=True)
+print(linked.stdout + linked.stderr, end="")
+lines = linked.stdout.splitlines()
+for e in [
+    "build.ninja: LowTool (Low's level) links High (High's level, higher)",
+    "build.ninja: LowTool (Low's level) compiles Runtime/High/Parts.c (High's folder, a higher level)",
+    "build.ninja: LowExtra (Low's level) takes the objects of HighParts (High's level, higher)",
+    "build.ninja: LowLinked (Low's level) links High (High's level, higher)",
+]:
+    if e not in lines:
+        failures.append(f"missing: {e}")
+# The high library and program link, compile and take objects downward.
+failures += [f"unexpected: {l}" for l in lines if l.startswith(("build.ninja: High", "build.ninja: Low ("))]
+if linked.returncode != 1:
+    failures.append(f"links: exit status {linked.returncode}, expected 1")
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)

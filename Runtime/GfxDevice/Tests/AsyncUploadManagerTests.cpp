@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/TextureFormats/TextureFormat.h"
-#include "Runtime/Textures/Tests/FakeCrunch.h"
+#include "Runtime/TextureFormats/Tests/FakeCrunch.h"
 
 namespace
 {

@@ -9,35 +9,18 @@
 #include "Runtime/RenderRecords/BuiltinSlots.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/RenderRecords/CameraUtil.h"
+#include "Runtime/RenderRecords/Tests/MatrixExpectations.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 
+using rendertests::ExpectMatrixNear;
+using rendertests::ExpectNear;
+
 namespace
 {
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
-}
-
-void ExpectNear(const Vector4f& expected, const Vector4f& actual, float tolerance, const char* what)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
-    EXPECT_NEAR(expected.w, actual.w, tolerance) << what;
-}
-
-void ExpectMatrixNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance)
-{
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "element " << i;
-}
-
 class CameraConversionTest : public CameraTest
 {
 protected:
@@ -327,49 +310,6 @@ TEST_F(CameraConversionTest, SkyboxFollowsOnlyNonObliqueProjections)
     ExpectMatrixNear(expected, result, 0.0001f);
 }
 
-TEST_F(CameraConversionTest, FrustumPlanesAndMatrixScopes)
-{
-    Plane planes[6];
-    ExtractProjectionPlanes(Matrix4x4f(), planes);
-    const Vector3f normals[6] = { Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
-                                  Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1) };
-    for (int i = 0; i < 6; ++i)
-    {
-        ExpectNear(normals[i], planes[i].normal, 0.0f, "normal");
-        EXPECT_EQ(1.0f, planes[i].distance);
-    }
-    Plane nearPlane;
-    Matrix4x4f scaled;
-    scaled.SetScale(Vector3f(2, 2, 2));
-    ExtractProjectionNearPlane(scaled, &nearPlane);
-    ExpectNear(Vector3f(0, 0, 1), nearPlane.normal, 0.0f, "normalised");
-    EXPECT_FLOAT_EQ(1.0f / 2.0f, nearPlane.distance);
-
-    Matrix4x4f view, projection;
-    view.SetTranslate(Vector3f(0, 0, -5));
-    projection.SetPerspective(60.0f, 1.0f, 1.0f, 10.0f);
-    device.SetViewMatrix(view);
-    device.SetProjectionMatrix(projection);
-    device.SetWorldMatrix(Matrix4x4f());
-    {
-        DeviceMVPMatricesState saved(device);
-        device.SetViewMatrix(Matrix4x4f());
-        device.SetProjectionMatrix(Matrix4x4f());
-        Matrix4x4f world;
-        world.SetTranslate(Vector3f(9, 9, 9));
-        device.SetWorldMatrix(world);
-        SetClippingPlaneShaderProps(device);
-    }
-    ExpectMatrixNear(view, device.GetViewMatrix(), 0.0f);
-    ExpectMatrixNear(projection, device.GetProjectionMatrix(), 0.0f);
-    ExpectMatrixNear(Matrix4x4f(), device.GetWorldMatrix(), 0.0f);
-    Matrix4x4f viewProjection;
-    MultiplyMatrices4x4(&projection, &view, &viewProjection);
-    ExtractProjectionPlanes(viewProjection, planes);
-    const Vector4f left = device.GetBuiltinParamValues().GetVectorParam(GetBuiltinVectorSlot("orvel_CameraWorldClipPlanes0"));
-    ExpectNear(Vector4f(planes[0].normal, planes[0].distance), left, 0.00001f, "recomputed planes");
-}
-
 TEST_F(CameraConversionTest, StereoFollowsTheDeviceTheEyeMaskAndTheTarget)
 {
     SetIVRDevice(&vr);
@@ -419,54 +359,6 @@ TEST_F(CameraConversionTest, TheVRFieldOfViewAndAspectApplyToPlayingGameCameras)
 
 namespace
 {
-TEST_F(CameraConversionTest, PixelMatricesTakeHalfTexelOffsetsOnlyWhereAsked)
-{
-    const RectT<float> rect(10, 20, 200, 100);
-    Matrix4x4f expected;
-    expected.SetOrtho(10, 210, 20, 120, -1, 100);
-
-    GetGraphicsCaps().usesHalfTexelOffset = false;
-    float x = 9, y = 9;
-    GetHalfTexelOffsets(x, y, true);
-    EXPECT_EQ(0.0f, x);
-    EXPECT_EQ(0.0f, y);
-    LoadPixelMatrix(rect, device, true, false);
-    ExpectMatrixNear(expected, device.projection, 0.0f);
-    ExpectMatrixNear(Matrix4x4f(), device.view, 0.0f);
-
-    GetGraphicsCaps().usesHalfTexelOffset = true;
-    GetHalfTexelOffsets(x, y, true);
-    EXPECT_EQ(0.5f, x);
-    EXPECT_EQ(-0.5f, y);
-    GetHalfTexelOffsets(x, y, false);
-    EXPECT_EQ(0.5f, y);
-    Matrix4x4f offset = expected;
-    ApplyTexelOffsetsToPixelMatrix(true, offset, true);
-    EXPECT_FLOAT_EQ(expected.Get(0, 3) - 0.5f * expected.Get(0, 0), offset.Get(0, 3));
-    EXPECT_FLOAT_EQ(expected.Get(1, 3) - 0.5f * expected.Get(1, 1), offset.Get(1, 3)) << "inverted y";
-
-    device.SetViewport(RectT<int>(0, 0, 100, 50));
-    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
-    Matrix4x4f fullScreen;
-    fullScreen.SetOrtho(0.005f, 1.005f, -0.01f, 0.99f, -1.0f, 100.0f);
-    ExpectMatrixNear(fullScreen, device.projection, 0.00001f);
-    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
-    fullScreen.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    ExpectMatrixNear(fullScreen, device.projection, 0.0f);
-    device.SetViewport(RectT<int>(0, 0, 0, 0));
-    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
-    ExpectMatrixNear(fullScreen, device.projection, 0.0f); // a zero-sized viewport gives no offset
-
-    GetGraphicsCaps().usesHalfTexelOffset = false;
-    GetHeadlessScreenManagerPtr()->SetSize(320, 200);
-    SetupPixelCorrectCoordinates();
-    EXPECT_EQ(RectT<int>(0, 0, 320, 200), device.viewport);
-    expected.SetOrtho(0, 320, 0, 200, -1, 100);
-    ExpectMatrixNear(expected, device.projection, 0.0f);
-    SetGLViewport(RectT<float>(1.6f, 2.4f, 10.0f, 10.0f));
-    EXPECT_EQ(RectT<int>(2, 2, 10, 10), device.viewport);
-}
-
 TEST_F(CameraConversionTest, SetupRenderPreparesFiltersAndDrawsIntoAnIntermediateTexture)
 {
     Camera& camera = NewCamera();

@@ -25,6 +25,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"
+#include "Runtime/RenderRecords/Tests/MatrixKeepingGfxDevice.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 /// A VR device whose answers the tests set.
@@ -55,39 +56,6 @@ public:
     float separation = 0.1f;
     Matrix4x4f views[2];
     Matrix4x4f projections[2];
-};
-
-/// A recording device that keeps the matrices and viewport it is given.
-class MatrixKeepingGfxDevice : public RecordingGfxDevice
-{
-public:
-    void SetViewMatrix(const Matrix4x4f& matrix) override { Record("SetViewMatrix"); view = matrix; }
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override
-    {
-        Record("SetProjectionMatrix");
-        projection = matrix;
-    }
-    const Matrix4x4f& GetViewMatrix() const override { return view; }
-    const Matrix4x4f& GetProjectionMatrix() const override { return projection; }
-    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return projection; }
-    void SetViewport(const RectT<int>& rect) override
-    {
-        Record("SetViewport");
-        viewport = rect;
-    }
-    RectT<int> GetViewport() const override { return viewport; }
-    RenderSurfaceHandle GetActiveRenderColorSurface(int) override { return GetBackBufferColorSurface(); }
-    void SetRenderTargets(const GfxRenderTargetSetup& setup) override
-    {
-        Record("SetRenderTargets");
-        lastSetup = setup;
-    }
-
-    GfxRenderTargetSetup lastSetup = {};
-
-    Matrix4x4f view;
-    Matrix4x4f projection;
-    RectT<int> viewport;
 };
 
 class CameraTest : public GameObjectTest

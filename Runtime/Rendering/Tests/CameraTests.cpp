@@ -387,21 +387,6 @@ TEST_F(CameraTest, PixelRectanglesFromTheViewportAndTheTarget)
     EXPECT_FLOAT_EQ(1.0f, camera.GetAspect()) << "a zero-height rectangle gives aspect 1";
 }
 
-TEST_F(CameraTest, RectanglesRoundToPixels)
-{
-    struct Case
-    {
-        Rectf in;
-        RectT<int> out;
-    };
-    const Case cases[] = { { Rectf(-3.8f, -1.1f, 2.0f, 0.4f), RectT<int>(-4, -1, 3, 1) },
-                           { Rectf(10.5f, 0.49f, 3.0f, 2.0f), RectT<int>(11, 0, 3, 2) },
-                           { Rectf(-10.7f, 2.4f, 5.0f, 3.0f), RectT<int>(-11, 2, 6, 3) } };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.out, RectfToRectInt(c.in)) << c.in.x;
-    EXPECT_EQ(Rectf(1, 2, 3, 4), RectIntToRectf(RectT<int>(1, 2, 3, 4)));
-}
-
 TEST_F(CameraTest, TemporarySettingsComeBack)
 {
     Camera& camera = NewCamera();

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/TextureFormats/DXTCompression.h"
-#include "Runtime/Textures/Tests/FakeCrunch.h"
+#include "Runtime/TextureFormats/Tests/FakeCrunch.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 using namespace texturetests;

@@ -16,7 +16,7 @@
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Application/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/Application/ApplicationServices.h"
 #include "Runtime/Player/AdsIdHandler.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"

@@ -11,7 +11,7 @@
 
 // The object model's side of the script hooks: what it asks of a script
 // component, with what, and what it does when nobody answers. The runtime's
-// own answers are tested with the runtime started (Mono's ObjectScripts tests).
+// own answers are tested with the runtime started (Runtime/Mono/Tests/ScriptComponents).
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The registration of the object, component, game object, behaviour, script
 // component, transform, time, random, preferences, debug, math and scene
-// groups and of the input and application groups, which lie in two binding
-// libraries: each registers as many calls as the table says, every one an
+// groups and of the input and application groups, which lie in binding
+// libraries of their own: each registers as many calls as the table says, every one an
 // internal call of the engine assembly. With the runtime started on every
 // call (the object calls' own tests are the core calls', ObjectBindingTests).
 

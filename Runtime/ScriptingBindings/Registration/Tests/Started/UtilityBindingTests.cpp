@@ -1,6 +1,7 @@
 // The sorting layer, spherical-harmonics, colour, hash and log-writer calls as
-// scripts make them (Scripts/AssetCalls.cs): calls of the core and of the
-// utilities' group, which the audio calls hold.
+// scripts make them (Scripts/AssetCalls.cs): calls of the core, the hash and
+// log-writer ones registered by the utilities' group, which the web
+// downloads' calls hold.
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,3 @@
+#include "Runtime/ScriptingBindings/Application/ApplicationServices.h"
+
+ApplicationServices gApplicationServices = {};

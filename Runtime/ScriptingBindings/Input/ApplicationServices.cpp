@@ -1,3 +1,0 @@
-#include "Runtime/ScriptingBindings/Input/ApplicationServices.h"
-
-ApplicationServices gApplicationServices = {};
