@@ -8,7 +8,7 @@
 #include "Platform/Substance/Tests/SubstancePackageWriter.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/Tests/ObjectsInNamedFiles.h"
 
 namespace
 {
@@ -176,19 +176,13 @@ TEST_F(SubstanceLinkingTest, EachKitFailureIsReportedBreaksTheMaterialsAndLeaves
 // the archive's file (the material stays the line's context), once per material.
 TEST_F(SubstanceLinkingTest, APackageTheLinkerRefusesIsNamedWithTheArchivesFile)
 {
-    PathNamePersistentManager persistent(2);
-    struct Installed
-    {
-        PersistentManager* previous;
-        explicit Installed(PersistentManager& m) : previous(GetPersistentManagerPtr()) { SetPersistentManager(&m); }
-        ~Installed() { SetPersistentManager(previous); }
-    } installed(persistent);
+    ObjectsInNamedFiles files;
     const std::string path = "Data/sharedassets27.assets";
     std::vector<uint8_t> package = CheckerPackage({"Tiles"});
     ASSERT_GT(package.size(), 128u);
     for (size_t i = package.size() / 2 - 32; i < package.size() / 2 + 32; ++i)
         package[i] ^= 0xFF;
-    const int archiveID = persistent.GetInstanceIDFromPathAndFileID(path, 3);
+    const int archiveID = files.InstanceIDIn(path, 3);
     SubstanceArchive* archive = static_cast<SubstanceArchive*>(Produce(SubstanceArchive::GetClassIDStatic(), archiveID));
     archive->SetName("Tiles");
     archive->GetArchiveData()->m_PackageData.assign(package.data(), package.data() + package.size());

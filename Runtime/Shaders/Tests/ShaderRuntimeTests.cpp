@@ -11,7 +11,8 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
+#include "Runtime/Serialize/Tests/ObjectsInNamedFiles.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/Program.h"
@@ -751,16 +752,10 @@ TEST(ShaderBlob, DecompressionAndEntries)
 // was read from.
 TEST_F(ShaderRuntime, ADamagedBlobIsNamedOnceWithTheShadersFile)
 {
-    PathNamePersistentManager persistent(2);
-    struct Installed
-    {
-        PersistentManager* previous;
-        explicit Installed(PersistentManager& m) : previous(GetPersistentManagerPtr()) { SetPersistentManager(&m); }
-        ~Installed() { SetPersistentManager(previous); }
-    } installed(persistent);
+    ObjectsInNamedFiles files;
     const std::string path = "Data/sharedassets0.assets";
-    ShaderObject shader(kCreateObjectDefault, persistent.GetInstanceIDFromPathAndFileID(path, 7));
-    ASSERT_EQ(path, persistent.GetPathName(shader->GetInstanceID()));
+    ShaderObject shader(kCreateObjectDefault, files.InstanceIDIn(path, 7));
+    ASSERT_EQ(path, GetPathNameOfObject(shader->GetInstanceID()));
 
     const std::vector<uint8_t> blob =
         MakeShaderBlob({ BlobWriter::Minimal(5, { "FIRST" }), BlobWriter::Minimal(5, { "SECOND" }),
