@@ -12,6 +12,7 @@
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
+#include "Runtime/Serialize/ObjectFileNote.h"
 
 ProceduralMaterialData* ProceduralMaterial::m_PackedSubstance = nullptr;
 
@@ -44,10 +45,7 @@ void LinkError(const char* message, const ProceduralMaterialData* data)
 /// the archive was read from named, for a damaged package to be found.
 void PackageError(const char* message, const ProceduralMaterialData& data, const SubstanceArchiveData& archive)
 {
-    std::string line = message;
-    if (!archive.m_FilePath.empty())
-        line += Format(" (file \"%s\")", archive.m_FilePath.c_str());
-    LinkError(line.c_str(), &data);
+    LinkError((message + FileNote(archive.m_FilePath)).c_str(), &data);
 }
 
 unsigned SubstanceKitOutputFormat(TextureFormat format)

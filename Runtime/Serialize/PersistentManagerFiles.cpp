@@ -766,8 +766,12 @@ std::string GetPathNameOfObject(int instanceID)
     return manager != nullptr && instanceID != 0 ? manager->GetPathName(instanceID) : std::string();
 }
 
+std::string FileNote(const std::string& path)
+{
+    return path.empty() ? std::string() : Format(" (file \"%s\")", path.c_str());
+}
+
 std::string FileNoteOfObject(int instanceID)
 {
-    const std::string path = GetPathNameOfObject(instanceID);
-    return path.empty() ? std::string() : Format(" (file \"%s\")", path.c_str());
+    return FileNote(GetPathNameOfObject(instanceID));
 }
