@@ -36,11 +36,12 @@ def serialized_file_head(size):
     return struct.pack(">IIII", len(metadata), size, 15, 4096) + bytes(4) + metadata
 
 
-def lzma_chunk(head, size):
-    """The block's bytes as a chunk stores them: the 5 LZMA properties, then
-    the stream (without the size field of the "alone" format)."""
+def lzma_stored(head, size, preset):
+    """head followed by zeros to size bytes, compressed as an archive stores an
+    LZMA block or section: the 5 LZMA properties, then the stream (without the
+    size field of the "alone" format)."""
     compressor = lzma.LZMACompressor(format=lzma.FORMAT_ALONE,
-                                     filters=[{"id": lzma.FILTER_LZMA1, "preset": 9, "dict_size": 1 << 20}])
+                                     filters=[{"id": lzma.FILTER_LZMA1, "preset": preset, "dict_size": 1 << 20}])
     out = [compressor.compress(head)]
     zeros = bytes(1 << 20)
     left = size - len(head)
@@ -90,27 +91,12 @@ def empty_node_directory(nodes):
     return head + stored
 
 
-def lzma_section(head, size):
-    """An LZMA section as the header stores it: the 5 properties, then the stream."""
-    compressor = lzma.LZMACompressor(format=lzma.FORMAT_ALONE,
-                                     filters=[{"id": lzma.FILTER_LZMA1, "preset": 6, "dict_size": 1 << 20}])
-    out = [compressor.compress(head)]
-    zeros = bytes(1 << 20)
-    left = size - len(head)
-    while left > 0:
-        out.append(compressor.compress(zeros[:min(left, len(zeros))]))
-        left -= min(left, len(zeros))
-    out.append(compressor.flush())
-    stream = b"".join(out)
-    return stream[:5] + stream[13:]
-
-
 def lzma_empty_node_directory():
     """The archive: the header and an LZMA section of 256 MiB, no blocks and as
     many empty nodes as it holds, stored in 1/1024 of that."""
     section = BLOCK
     nodes = (section - 24) // 21
-    stored = lzma_section(bytes(16) + struct.pack(">II", 0, nodes), section)
+    stored = lzma_stored(bytes(16) + struct.pack(">II", 0, nodes), section, 6)
     stored += bytes(section // 1024 - len(stored))
     head = b"OrvelFS\0" + struct.pack(">I", 6) + b"5.x.x\0" + b"5.0.0f1\0"
     total = len(head) + 20 + len(stored)
@@ -122,7 +108,7 @@ def main():
     folder = sys.argv[1]
     for kind in ("AssetBundle", "Archive"):
         os.makedirs(os.path.join(folder, kind), exist_ok=True)
-    block = lzma_chunk(serialized_file_head(BLOCK), BLOCK)
+    block = lzma_stored(serialized_file_head(BLOCK), BLOCK, 9)
     with open(os.path.join(folder, "AssetBundle", "chunk-256MiB-objects-2147483647"), "wb") as f:
         f.write(archive(block, 1, b"CAB-hostile"))
     with open(os.path.join(folder, "Archive", "directory-1200000-empty-nodes"), "wb") as f:
