@@ -48,6 +48,18 @@ void HoldLoadingThreadUntilGateOpens()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+/// The lines of the log that hold text, each as "<mode> <text>".
+std::vector<std::string> LinesHolding(const LogRecorder& log, const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (const LogRecorder::Entry& entry : log.entries())
+    {
+        if (entry.text.find(text) != std::string::npos)
+            lines.push_back(std::to_string(entry.mode) + " " + entry.text);
+    }
+    return lines;
+}
+
 void RecordBeforeAwake(int handle, AwakeFromLoadQueue&, int mode)
 {
     OrvelScene* active = GetSceneManager().GetActiveScene();
@@ -431,12 +443,7 @@ TEST_F(SceneLoadTest, ASharedAssetsFileThatDoesNotOpenIsNamedOnceAndTheSceneLoad
         AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
         StepUntilDone(*operation);
         EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState()) << "the load still completes";
-        std::vector<std::string> named;
-        for (const LogRecorder::Entry& entry : log.entries())
-        {
-            if (entry.text.find("sharedassets0.assets") != std::string::npos)
-                named.push_back(std::to_string(entry.mode) + " " + entry.text);
-        }
+        const std::vector<std::string> named = LinesHolding(log, "sharedassets0.assets");
         EXPECT_EQ(std::vector<std::string>({std::string("1 ") + c.message}), named);
         // Read without its shared assets, the scene would play with every
         // reference into them null: none of its objects is read.
@@ -470,12 +477,7 @@ TEST_F(SceneLoadTest, AMissingFileTheSceneFileNamesIsNamedOnceAndTheSceneLoadsNo
         ASSERT_NE(nullptr, scene);
         StepUntilDone(*operation);
         EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState()) << "the load still completes";
-        std::vector<std::string> named;
-        for (const LogRecorder::Entry& entry : log.entries())
-        {
-            if (entry.text.find(deleted) != std::string::npos)
-                named.push_back(std::to_string(entry.mode) + " " + entry.text);
-        }
+        const std::vector<std::string> named = LinesHolding(log, deleted);
         EXPECT_EQ(std::vector<std::string>(
                       {"1 Failed to load 'level1' because the file '" + deleted + "' it refers to is missing."}),
                   named);
@@ -514,12 +516,7 @@ TEST_F(SceneLoadTest, AReferencePastTheExternalsOfTheSceneOrItsSharedAssetsFails
         AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
         StepUntilDone(*operation);
         EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState()) << "the load still completes";
-        std::vector<std::string> named;
-        for (const LogRecorder::Entry& entry : log.entries())
-        {
-            if (entry.text.find("corrupted") != std::string::npos)
-                named.push_back(std::to_string(entry.mode) + " " + entry.text);
-        }
+        const std::vector<std::string> named = LinesHolding(log, "corrupted");
         const std::string path = manager->RemapToAbsolutePath(c.damaged);
         EXPECT_EQ(std::vector<std::string>({"1 The file '" + path + line}), named);
         // The scene's objects are read (the damage is found in reading) but
