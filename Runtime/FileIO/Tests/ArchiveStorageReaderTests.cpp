@@ -512,6 +512,21 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
     });
 }
 
+namespace
+{
+/// An archive of one LZ4 chunk block of 256 MiB, 1 MB stored (head, then
+/// zeros), holding the serialized file "big".
+std::string BigChunkBlockArchive(const std::string& head)
+{
+    const uint32_t blockSize = ArchiveStorageReader::kMaxInMemorySize;
+    const std::string stored = Lz4OfZeroRuns({ { head, blockSize - head.size() } });
+    const std::string section = SectionHead(1) + BigEndian(blockSize, 4) + BigEndian(stored.size(), 4) +
+                                BigEndian(kCompressionLz4, 2) + BigEndian(1, 4) + BigEndian(0, 8) +
+                                BigEndian(blockSize, 8) + BigEndian(kSerializedFileNode, 4) + "big" + std::string(1, '\0');
+    return OrvelFSWithStoredSection(section, (uint32_t)section.size(), kCompressionNone, stored);
+}
+}
+
 TEST(ArchiveStorageReader, AChunkBlockIsInflatedNoFurtherThanItsReadsNeed)
 {
     // One LZ4 chunk block of 256 MiB, 1 MB stored: a few bytes, then zeros.
@@ -519,11 +534,7 @@ TEST(ArchiveStorageReader, AChunkBlockIsInflatedNoFurtherThanItsReadsNeed)
     // inflates a little of it; a read near its end inflates the rest.
     const uint32_t blockSize = ArchiveStorageReader::kMaxInMemorySize;
     const std::string head = "a header, then its metadata";
-    const std::string stored = Lz4OfZeroRuns({ { head, blockSize - head.size() } });
-    const std::string section = SectionHead(1) + BigEndian(blockSize, 4) + BigEndian(stored.size(), 4) +
-                                BigEndian(kCompressionLz4, 2) + BigEndian(1, 4) + BigEndian(0, 8) +
-                                BigEndian(blockSize, 8) + BigEndian(kSerializedFileNode, 4) + "big" + std::string(1, '\0');
-    const std::string archive = OrvelFSWithStoredSection(section, (uint32_t)section.size(), kCompressionNone, stored);
+    const std::string archive = BigChunkBlockArchive(head);
     EXPECT_IN_CHILD_PROCESS({
         testhelpers::ChildChecks checks;
         ReaderOver reader(archive);
@@ -550,13 +561,9 @@ TEST(ArchiveStorageReader, ReadingToTheEndOfAChunkBlockHoldsTheBlockAndOnePiece)
     // and one piece, not at its last two prefixes.
     const uint32_t blockSize = ArchiveStorageReader::kMaxInMemorySize;
     const std::string head = "a header, then its metadata";
-    const std::string stored = Lz4OfZeroRuns({ { head, blockSize - head.size() } });
-    const std::string section = SectionHead(1) + BigEndian(blockSize, 4) + BigEndian(stored.size(), 4) +
-                                BigEndian(kCompressionLz4, 2) + BigEndian(1, 4) + BigEndian(0, 8) +
-                                BigEndian(blockSize, 8) + BigEndian(kSerializedFileNode, 4) + "big" + std::string(1, '\0');
     filestest::TempFolder folder;
     const std::string path = folder / "big.orvel3d";
-    ASSERT_TRUE(WriteArchiveFile(path, OrvelFSWithStoredSection(section, (uint32_t)section.size(), kCompressionNone, stored)));
+    ASSERT_TRUE(WriteArchiveFile(path, BigChunkBlockArchive(head)));
     const std::vector<uint64_t> reads = { 1u << 20, 3u << 20, 40u << 20, 100u << 20, blockSize - 10u };
     EXPECT_IN_CHILD_PROCESS({
         testhelpers::ChildChecks checks;
