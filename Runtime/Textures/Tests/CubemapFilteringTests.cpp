@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/CubemapFiltering.h"
+#include "Runtime/Textures/Tests/CubeFacesTestSupport.h"
 
 // The cube-map filter's geometry, tables, convolution, mip chain and
 // spherical-harmonic projection, each against numbers derived by hand or by
@@ -32,14 +33,7 @@ struct FilterCube
     template<class F>
     void Fill(int size, int channels, F value)
     {
-        for (int f = 0; f < 6; ++f)
-        {
-            faces[f].Init(size, size, channels);
-            for (int v = 0; v < size; ++v)
-                for (int u = 0; u < size; ++u)
-                    for (int c = 0; c < channels; ++c)
-                        faces[f].GetSurfaceTexelPtr(u, v)[c] = value(f, u, v, c);
-        }
+        FillCubeFaces(faces, size, channels, value);
     }
     void Init(int size, int channels, float value)
     {

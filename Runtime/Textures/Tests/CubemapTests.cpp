@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/CubemapFiltering.h"
+#include "Runtime/Textures/Tests/CubeFacesTestSupport.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 using namespace texturetests;
@@ -48,14 +49,7 @@ struct Cube
     template<class F>
     Cube(int size, int channels, F value)
     {
-        for (int f = 0; f < 6; ++f)
-        {
-            faces[f].Init(size, size, channels);
-            for (int v = 0; v < size; ++v)
-                for (int u = 0; u < size; ++u)
-                    for (int c = 0; c < channels; ++c)
-                        faces[f].GetSurfaceTexelPtr(u, v)[c] = value(f, u, v, c);
-        }
+        FillCubeFaces(faces, size, channels, value);
     }
     std::vector<float> Values() const
     {
